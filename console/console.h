@@ -1,0 +1,56 @@
+// The platform layer: a colour text page, keyboard, clock, random numbers and
+// the fatal error report. The page is the single source of truth; a backend
+// (terminal or scripted, chosen at link time) only shows it and feeds keys.
+#pragma once
+#include <cstdint>
+
+typedef uint16_t ScreenCell;  // character in the low byte, attribute in the high
+
+enum ScreenMode { mode_menu, mode_match };
+
+constexpr int menu_columns = 40, menu_rows = 25;
+constexpr int match_columns = 80, match_rows = 50;
+constexpr int page_cells = match_columns * match_rows;
+
+constexpr int normal_attribute = 7;  // light grey on black
+
+constexpr int key_extended = 0;  // first code of a two-code key
+constexpr int key_up = 72, key_down = 80, key_left = 75, key_right = 77;
+constexpr int key_f1 = 59, key_f10 = 68;
+constexpr int key_enter = 13, key_backspace = 8, key_escape = 27;
+
+void console_start();  // takes the terminal; safe to call once per run
+void console_stop();   // gives the terminal back in its normal state
+
+void set_mode(ScreenMode mode);  // switching clears the page
+ScreenMode current_mode();
+int page_columns();
+int page_rows();
+
+void put_word(int column, int row, ScreenCell word);  // direct page write
+ScreenCell page_word(int column, int row);            // tests and backends only
+void clear_page();
+
+void goto_xy(int column, int row);
+void text_color(int color);  // low 4 bits foreground; above 15 sets blink
+void write_char(uint8_t code);  // a code page 866 code at the cursor
+void write_string(const char* utf8);
+void write_int(int32_t value, int width);  // right-aligned in at least width
+
+bool key_available();
+int read_key();  // blocking; an extended key gives 0, then its code
+
+// Line input with echo at the cursor, ended by Enter. The line (CP866 codes,
+// no terminator beyond the NUL) is stored in buffer; returns its length.
+int read_line(char* buffer, int capacity);
+
+long double clock_seconds();             // seconds since midnight, never falls back
+void sleep_until(long double when);      // sleeps until clock_seconds() >= when
+void seed_random(uint32_t seed);
+double random_real();                    // in [0, 1), strictly below 1
+
+[[noreturn]] void fatal_error(int code, const char* where);
+
+// UTF-8 to CP866: decodes one character at text and advances it.
+uint8_t utf8_to_cp866(const char*& text);
+extern const char32_t cp866_unicode[256];
