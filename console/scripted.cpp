@@ -1,0 +1,104 @@
+// The scripted backend: an in-memory page, keys, clock and random numbers set
+// by the test, so that menus, controllers and whole matches run headless.
+#include <cstdio>
+#include "console/scripted.h"
+
+struct ScriptedKey {
+    long double time;
+    int code;
+};
+
+constexpr int script_capacity = 1 << 16;
+static ScriptedKey keys[script_capacity];
+static int key_head, key_tail;
+static long double clock_now;
+static int clock_reads;
+static double randoms[script_capacity];
+static int random_head, random_tail, random_draws;
+static uint32_t random_state;
+
+void script_reset() {
+    key_head = key_tail = 0;
+    clock_now = 0;
+    clock_reads = 0;
+    random_head = random_tail = random_draws = 0;
+    random_state = 0;
+    set_mode(mode_menu);
+}
+
+void script_key_at(long double time, int code) {
+    if (key_tail < script_capacity) keys[key_tail++] = {time, code};
+}
+void script_key(int code) { script_key_at(0, code); }
+void script_keys(std::initializer_list<int> codes) {
+    for (int code : codes) script_key(code);
+}
+void script_text(const char* utf8) {
+    while (*utf8) script_key(utf8_to_cp866(utf8));
+}
+int script_keys_left() { return key_tail - key_head; }
+
+void script_set_clock(long double seconds) { clock_now = seconds; }
+int script_clock_reads() { return clock_reads; }
+
+void script_random(double value) {
+    if (random_tail < script_capacity) randoms[random_tail++] = value;
+}
+int script_random_draws() { return random_draws; }
+
+uint8_t page_char(int column, int row) { return page_word(column, row) & 0xFF; }
+uint8_t page_attribute(int column, int row) { return page_word(column, row) >> 8; }
+
+std::string page_text(int row, int column, int count) {
+    if (count < 0) count = page_columns() - column;
+    std::string text;
+    for (int c = column; c < column + count; ++c) {
+        char32_t u = cp866_unicode[page_char(c, row)];
+        if (u < 0x80) {
+            text += static_cast<char>(u);
+        } else if (u < 0x800) {
+            text += static_cast<char>(0xC0 | (u >> 6));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | (u >> 12));
+            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return text;
+}
+
+void console_start() {}
+void console_stop() {}
+
+bool key_available() { return key_head < key_tail && keys[key_head].time <= clock_now; }
+
+int read_key() {
+    if (key_head >= key_tail) throw ScriptExhausted{};
+    if (keys[key_head].time > clock_now) clock_now = keys[key_head].time;  // the player waited
+    return keys[key_head++].code;
+}
+
+long double clock_seconds() {
+    ++clock_reads;
+    return clock_now;
+}
+
+void sleep_until(long double when) {
+    if (when > clock_now) clock_now = when;
+}
+
+void seed_random(uint32_t seed) { random_state = seed; }
+
+double random_real() {
+    ++random_draws;
+    if (random_head < random_tail) return randoms[random_head++];
+    random_state = random_state * 134775813u + 1u;
+    return random_state / 4294967296.0;
+}
+
+void fatal_error(int code, const char* where) {
+    char report[128];
+    std::snprintf(report, sizeof report, "Runtime error %03d at %s.", code, where);
+    throw FatalExit{code, report};
+}
