@@ -11,6 +11,9 @@ struct SearchSnapshot {
     Body* body_pool[body_pool_size];     // bodies shifted by the depth: head at index depth
     int16_t body_count;                  // balls in play + 2
     int16_t depth;                       // frames the snapshot was shifted for
+    // Cell index of each body's segments 0..depth, kept beside the pool so that
+    // the search finds a head without converting its position.
+    uint16_t head_cells[body_pool_size][max_tree_depth + 1];
 };
 
 // Program-wide state of the opponent, defined once in opponent/state.cpp.

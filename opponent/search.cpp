@@ -61,6 +61,17 @@ bool reach(int x, int y, int frames_left) {
 
 int16_t node(int frames_left, int body_index, int16_t bound);
 
+// Whether each worm was out of reach one frame up the current line. Worm and
+// balls move at most one cell a frame and the reach shrinks by two, so a worm
+// out of reach stays out of reach down the line and needs no second look.
+// Cleared at every entry from outside, where there is no line above.
+bool far_above_1[max_tree_depth + 2], far_above_2[max_tree_depth + 2];
+
+void forget_lines() {
+    std::memset(far_above_1, 0, sizeof far_above_1);
+    std::memset(far_above_2, 0, sizeof far_above_2);
+}
+
 // One body's move onto a cell next to its head (or onto the head itself, the
 // stay move), the search below it, and the move taken back.
 inline __attribute__((always_inline)) int16_t play(int cell, int frames_left, int body_index,
@@ -71,6 +82,7 @@ inline __attribute__((always_inline)) int16_t play(int cell, int frames_left, in
     s.search_arena[cell] = cell_head;
     CellPos* seg = body.segments + frames_left;  // seg[0] is the current head
     seg[-1] = tables.pos[cell];
+    s.head_cells[body_index][frames_left - 1] = static_cast<uint16_t>(cell);
     Direction saved = body.direction;
     body.direction = direction;
     int length = body.length;
@@ -106,73 +118,153 @@ inline __attribute__((always_inline)) int16_t play(int cell, int frames_left, in
     return result;
 }
 
+// The passable neighbours of a cell as bits 0..3, read without a branch. A
+// sibling's search can only close cells (a tail comes back as a head), never
+// open one, so a direction from this mask is looked at again before it is played.
+inline unsigned open_mask(int head) {
+    const CellCode* a = search_snapshot.search_arena;
+    unsigned mask = 0;
+    for (int d = 0; d < 4; d++) mask |= static_cast<unsigned>(open_cell(a[tables.next[d][head]])) << d;
+    return mask;
+}
+
 int16_t worm_1_ply(int head, int frames_left, int16_t bound) {
     const SearchSnapshot& s = search_snapshot;
     CellPos at = tables.pos[head];
-    bool far = !reach(at.column, at.row, frames_left);
-    bool root = frames_left == s.depth;
+    bool far = far_above_1[frames_left + 1] || !reach(at.column, at.row, frames_left);
+    far_above_1[frames_left] = far;
     int16_t best = value_min;
-    bool evaluated = false;
-    for (int d = 0; d < 4; d++) {
+    unsigned mask = open_mask(head);
+    if (mask == 0 || !(best < bound)) return play(head, frames_left, 0, dir_up, best);
+    bool root = frames_left == s.depth;
+    int d = __builtin_ctz(mask);
+    // The first direction sets best and the choice whatever its value.
+    best = play(tables.next[d][head], frames_left, 0, static_cast<Direction>(d), best);
+    if (root) chosen_direction = static_cast<Direction>(d);
+    if (far) return best;
+    for (mask &= mask - 1; mask != 0 && best < bound; mask &= mask - 1) {
+        d = __builtin_ctz(mask);
         int next = tables.next[d][head];
-        if (!open_cell(s.search_arena[next]) || !(best < bound)) continue;
+        if (!open_cell(s.search_arena[next])) continue;
         int16_t value = play(next, frames_left, 0, static_cast<Direction>(d), best);
-        if (value > best || !evaluated) {
+        if (value > best) {
+            best = value;
             if (root) chosen_direction = static_cast<Direction>(d);
-            if (value > best) best = value;
         }
-        evaluated = true;
-        if (far) break;
     }
-    if (evaluated) return best;
-    return play(head, frames_left, 0, dir_up, best);
+    return best;
 }
 
 int16_t worm_2_ply(int head, int frames_left, int16_t bound) {
     const SearchSnapshot& s = search_snapshot;
     CellPos at = tables.pos[head];
-    bool far = !reach(at.column, at.row, frames_left);
+    bool far = far_above_2[frames_left + 1] || !reach(at.column, at.row, frames_left);
+    far_above_2[frames_left] = far;
     int16_t best = value_max;
-    bool evaluated = false;
-    for (int d = 0; d < 4; d++) {
+    unsigned mask = open_mask(head);
+    if (mask == 0 || !(best > bound)) return play(head, frames_left, 1, dir_up, best);
+    int d = __builtin_ctz(mask);
+    int16_t value = play(tables.next[d][head], frames_left, 1, static_cast<Direction>(d), best);
+    if (value < best) best = value;
+    if (far) return best;
+    for (mask &= mask - 1; mask != 0 && best > bound; mask &= mask - 1) {
+        d = __builtin_ctz(mask);
         int next = tables.next[d][head];
-        if (!open_cell(s.search_arena[next]) || !(best > bound)) continue;
-        int16_t value = play(next, frames_left, 1, static_cast<Direction>(d), best);
+        if (!open_cell(s.search_arena[next])) continue;
+        value = play(next, frames_left, 1, static_cast<Direction>(d), best);
         if (value < best) best = value;
-        evaluated = true;
-        if (far) break;
     }
-    if (evaluated) return best;
-    return play(head, frames_left, 1, dir_up, best);
+    return best;
 }
 
-int16_t ball_ply(int head, int frames_left, int body_index, int16_t bound) {
+// A ball whose way ahead is blocked: every passable turn, the worst one kept.
+int16_t blocked_ball(int head, int frames_left, int body_index, int16_t bound) {
     const SearchSnapshot& s = search_snapshot;
-    const Body& ball = *s.body_pool[body_index];
-    Direction ahead = ball.direction;
-    int length = ball.length;
-    int next = tables.next[ahead][head];
-    if (open_cell(s.search_arena[next]))
-        return wrap(play(next, frames_left, body_index, ahead, bound) + term(ahead, length));
+    int length = s.body_pool[body_index]->length;
     int16_t best = bound;
-    bool played = false;
-    for (int d = 0; d < 4; d++) {
-        next = tables.next[d][head];
+    unsigned mask = open_mask(head);
+    if (mask == 0) return play(head, frames_left, body_index, dir_up, best);
+    for (; mask != 0; mask &= mask - 1) {
+        int d = __builtin_ctz(mask);
+        int next = tables.next[d][head];
         if (!open_cell(s.search_arena[next])) continue;
         int16_t value = wrap(play(next, frames_left, body_index, static_cast<Direction>(d), best) +
                              term(d, length));
         if (value < best) best = value;
-        played = true;
     }
-    if (played) return best;
-    return play(head, frames_left, body_index, dir_up, best);
+    return best;
+}
+
+// Balls that go straight on hand the bound on unchanged, so a run of them is
+// played in one loop instead of one call each; the sum of 16-bit terms wraps
+// the same either way. Each ball of the run still counts as a node.
+int16_t ball_run(int frames_left, int first, int16_t bound) {
+    SearchSnapshot& s = search_snapshot;
+    struct Undo {
+        Body* ball;
+        uint16_t cell, tail;
+        int16_t length;  // as before the move
+        CellCode old;
+    } undo[ball_capacity];
+    int moved = 0;
+    int sum = 0;
+    uint64_t nodes = 0;  // of the balls after the first and of the leaf, added once
+    int last = s.body_count - 1;
+    int16_t result;
+    for (int b = first;; b++) {
+        Body& ball = *s.body_pool[b];
+        CellPos* seg = ball.segments + frames_left;
+        int head = s.head_cells[b][frames_left];
+        Direction ahead = ball.direction;
+        int next = tables.next[ahead][head];
+        CellCode old = s.search_arena[next];
+        if (!open_cell(old)) {
+            result = blocked_ball(head, frames_left, b, bound);
+            break;
+        }
+        // The move of play(), its direction unchanged.
+        s.search_arena[next] = cell_head;
+        seg[-1] = tables.pos[next];
+        s.head_cells[b][frames_left - 1] = static_cast<uint16_t>(next);
+        int length = ball.length;
+        sum += term(ahead, length);
+        int kept = length;
+        while (kept > 0 && same_cell(seg[kept - 1], seg[kept])) kept--;
+        int tail = cell_of(seg[kept]);
+        if (old == cell_hard_sign) {
+            ball.length = static_cast<int16_t>(kept + 1);
+        } else {
+            ball.length = static_cast<int16_t>(kept);
+            s.search_arena[tail] = cell_empty;
+        }
+        undo[moved++] = Undo{&ball, static_cast<uint16_t>(next), static_cast<uint16_t>(tail),
+                             static_cast<int16_t>(length), old};
+        if (b == last) {
+            if (frames_left == 1) {
+                nodes++;  // the leaf
+                result = 0;
+            } else {
+                result = node(frames_left - 1, 0, bound);
+            }
+            break;
+        }
+        nodes++;  // the next ball's node
+    }
+    minimax_calls += nodes;
+    while (moved > 0) {
+        const Undo& u = undo[--moved];
+        u.ball->length = u.length;
+        if (u.old != cell_hard_sign) s.search_arena[u.tail] = cell_head;
+        s.search_arena[u.cell] = u.old;
+    }
+    return wrap(result + sum);
 }
 
 int16_t node(int frames_left, int body_index, int16_t bound) {
     minimax_calls++;
     if (frames_left == 0) return 0;
-    int head = cell_of(search_snapshot.body_pool[body_index]->segments[frames_left]);
-    if (body_index >= 2) return ball_ply(head, frames_left, body_index, bound);
+    if (body_index >= 2) return ball_run(frames_left, body_index, bound);
+    int head = search_snapshot.head_cells[body_index][frames_left];
     if (body_index == 0) return worm_1_ply(head, frames_left, bound);
     return worm_2_ply(head, frames_left, bound);
 }
@@ -180,11 +272,13 @@ int16_t node(int frames_left, int body_index, int16_t bound) {
 }  // namespace
 
 int16_t minimax(int16_t frames_left, int16_t body_index, int16_t bound) {
+    forget_lines();
     return node(frames_left, body_index, bound);
 }
 
 int16_t play_move(int16_t x, int16_t y, int16_t frames_left, int16_t body_index, Direction direction,
                   int16_t bound) {
+    forget_lines();
     return play(cell_index(x, y), frames_left, body_index, direction, bound);
 }
 

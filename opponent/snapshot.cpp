@@ -21,7 +21,9 @@ void take_snapshot(const CellCode* arena, const Body* const worms[2], Body* cons
     std::memcpy(s.search_arena, arena, sizeof s.search_arena);
     s.body_count = static_cast<int16_t>(ball_count + 2);
     s.depth = depth;
-    copy_body(*s.body_pool[0], *worms[0], depth);
-    copy_body(*s.body_pool[1], *worms[1], depth);
-    for (int j = 0; j < ball_count; j++) copy_body(*s.body_pool[j + 2], *balls[j], depth);
+    for (int b = 0; b < s.body_count; b++) {
+        const Body& from = b < 2 ? *worms[b] : *balls[b - 2];
+        copy_body(*s.body_pool[b], from, depth);
+        s.head_cells[b][depth] = static_cast<uint16_t>(cell_index(from.segments[0].column, from.segments[0].row));
+    }
 }
