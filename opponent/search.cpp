@@ -178,7 +178,8 @@ int16_t worm_2_ply(int head, int frames_left, int16_t bound) {
 }
 
 // A ball whose way ahead is blocked: every passable turn, the worst one kept.
-int16_t blocked_ball(int head, int frames_left, int body_index, int16_t bound) {
+// Kept out of line so that the loop over straight-moving balls stays small.
+__attribute__((noinline)) int16_t blocked_ball(int head, int frames_left, int body_index, int16_t bound) {
     const SearchSnapshot& s = search_snapshot;
     int length = s.body_pool[body_index]->length;
     int16_t best = bound;
