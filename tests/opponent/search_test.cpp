@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include "opponent/opponent.h"
 
 namespace {
@@ -84,7 +85,7 @@ Body pool[body_pool_size];
 int16_t body_count, depth;
 uint64_t calls;
 Direction chosen;
-long stays, trims, eats, ball_turns;
+long stays, trims, eats, ball_turns, cut_before_first;
 
 int16_t wrap(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
@@ -175,6 +176,7 @@ int16_t worm(int f, int b, int16_t bound) {
         int nx, ny;
         bool open = probe(d, x, y, nx, ny);
         bool room = b == 0 ? best < bound : best > bound;
+        if (open && !room && !any) cut_before_first++;
         if (open && room) {
             value[d] = play(nx, ny, f, b, d, best);
             if (b == 0 ? value[d] > best : value[d] < best) best = value[d];
@@ -659,39 +661,44 @@ void expect_taken_back(const Stored& taken, int16_t depth, int16_t body_count, c
     }
 }
 
+// Runs both searches on the current position; false when the reference
+// gives up, too big for a unit test.
+bool compare_with_reference(int16_t depth, Direction before, const char* what) {
+    static Stored taken;
+    const Body* sources[body_pool_size] = {&position.worm1, &position.worm2};
+    for (int j = 0; j < position.ball_count; j++) sources[j + 2] = &position.ball_bodies[j];
+    std::memcpy(taken.arena, position.arena, arena_cells);
+    for (int b = 0; b < position.ball_count + 2; b++) {
+        taken.length[b] = sources[b]->length;
+        taken.direction[b] = sources[b]->direction;
+    }
+    ref::snapshot(position.arena, position_worms, position.ball_table, position.ball_count, depth);
+    ref::calls = 0;
+    ref::chosen = before;
+    ref::budget = 2000000;
+    int16_t want = ref::minimax(depth, 0, 32767);
+    if (ref::calls > ref::budget) return false;
+
+    Outcome got = search(depth, before);
+    EXPECT_EQ(got.value, want) << what;
+    EXPECT_EQ(got.chosen, ref::chosen) << what;
+    EXPECT_EQ(got.calls, ref::calls) << what;
+    EXPECT_EQ(std::memcmp(search_snapshot.search_arena, ref::arena, arena_cells), 0) << what;
+    expect_taken_back(taken, depth, static_cast<int16_t>(position.ball_count + 2), sources);
+    return true;
+}
+
 TEST(Reference, RandomPositionsAgreeAndEveryMoveIsTakenBack) {
     ensure_pool();
     Rng rng{20240611};
     const int rounds = 1500;
-    static Stored taken;
-    long positions = 0, nodes = 0;
-    for (int round = 0; round < rounds; round++) {
+    long positions = 0;
+    for (int round = 0; round < rounds && !HasFailure(); round++) {
         random_position(rng);
         int16_t depth = static_cast<int16_t>(1 + rng.below(position.ball_count > 8 ? 3 : 5));
         Direction before = static_cast<Direction>(rng.below(4));
-        const Body* sources[body_pool_size] = {&position.worm1, &position.worm2};
-        for (int j = 0; j < position.ball_count; j++) sources[j + 2] = &position.ball_bodies[j];
-        std::memcpy(taken.arena, position.arena, arena_cells);
-        for (int b = 0; b < position.ball_count + 2; b++) {
-            taken.length[b] = sources[b]->length;
-            taken.direction[b] = sources[b]->direction;
-        }
-
-        ref::snapshot(position.arena, position_worms, position.ball_table, position.ball_count, depth);
-        ref::calls = 0;
-        ref::chosen = before;
-        ref::budget = 2000000;
-        int16_t want = ref::minimax(depth, 0, 32767);
-        if (ref::calls > ref::budget) continue;  // too big for a unit test; the next one is smaller
-
-        Outcome got = search(depth, before);
-        ASSERT_EQ(got.value, want) << "round " << round;
-        ASSERT_EQ(got.chosen, ref::chosen) << "round " << round;
-        ASSERT_EQ(got.calls, ref::calls) << "round " << round;
-        ASSERT_EQ(std::memcmp(search_snapshot.search_arena, ref::arena, arena_cells), 0) << "round " << round;
-        expect_taken_back(taken, depth, static_cast<int16_t>(position.ball_count + 2), sources);
-        positions++;
-        nodes += static_cast<long>(got.calls);
+        std::string what = "round " + std::to_string(round);
+        if (compare_with_reference(depth, before, what.c_str())) positions++;
     }
     EXPECT_GT(positions, rounds * 9 / 10);
     // The positions must have exercised every rule, not only straight lines.
@@ -699,7 +706,35 @@ TEST(Reference, RandomPositionsAgreeAndEveryMoveIsTakenBack) {
     EXPECT_GT(ref::trims, 100);
     EXPECT_GT(ref::eats, 1000);
     EXPECT_GT(ref::ball_turns, 1000);
-    std::printf("compared %ld positions, %ld nodes\n", positions, nodes);
+}
+
+// Sixteen balls of 1024 cells heading left lose 16384 a frame, so two frames
+// make exactly -32768. The last ball is blocked at the top frame: its first
+// turn is worth -32768, and that becomes the bound of its second turn, under
+// which worm 1 cannot pass the bound test even before its first direction,
+// and stays. Worm 1 sits by a dead end, near a ball, so staying and moving
+// lead to different trees.
+TEST(Reference, BoundOfMinus32768MakesWorm1Stay) {
+    clear_position();
+    cell(9, 19) = cell_wall;
+    cell(11, 19) = cell_wall;
+    cell(10, 18) = cell_wall;
+    place(position.worm1, {{10, 20}}, dir_up);
+    place(position.worm2, {{60, 40}}, dir_up);
+    place(add_ball(), {{13, 20}}, dir_down);
+    for (int j = 0; j < 16; j++) {
+        Body& ball = add_ball();
+        ball.length = 1023;
+        ball.direction = dir_left;
+        for (int k = 0; k <= 1023; k++)  // unmarked, folded back and forth behind the head
+            ball.segments[k] = CellPos{static_cast<int16_t>(k == 0 ? 70 : 71 + k % 2), static_cast<int16_t>(j)};
+    }
+    cell(31, 30) = cell_wall;
+    cell(29, 30) = cell_wall;
+    place(add_ball(), {{30, 30}}, dir_right);  // turns up or down, both worth 0
+    long cuts = ref::cut_before_first;
+    ASSERT_TRUE(compare_with_reference(3, dir_left, "wrapped bound"));
+    EXPECT_GT(ref::cut_before_first, cuts);
 }
 
 }  // namespace
