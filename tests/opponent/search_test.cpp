@@ -712,16 +712,16 @@ TEST(Reference, RandomPositionsAgreeAndEveryMoveIsTakenBack) {
 // make exactly -32768. The last ball is blocked at the top frame: its first
 // turn is worth -32768, and that becomes the bound of its second turn, under
 // which worm 1 cannot pass the bound test even before its first direction,
-// and stays. Worm 1 sits by a dead end, near a ball, so staying and moving
-// lead to different trees.
+// and stays. Worm 1 sits by a dead end, near a ball that it can never touch:
+// staying and moving are worth the same but lead to different trees.
 TEST(Reference, BoundOfMinus32768MakesWorm1Stay) {
     clear_position();
     cell(9, 19) = cell_wall;
-    cell(11, 19) = cell_wall;
     cell(10, 18) = cell_wall;
     place(position.worm1, {{10, 20}}, dir_up);
     place(position.worm2, {{60, 40}}, dir_up);
-    place(add_ball(), {{13, 20}}, dir_down);
+    for (int r = 17; r <= 25; r++) cell(11, r) = cell(13, r) = cell_wall;
+    place(add_ball(), {{12, 18}}, dir_down);  // down a corridor: near worm 1, never in its way
     for (int j = 0; j < 16; j++) {
         Body& ball = add_ball();
         ball.length = 1023;
