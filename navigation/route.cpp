@@ -11,7 +11,7 @@ static void fill_route_labels() {
     for (int i = 0; i < arena_cells; ++i) {
         uint16_t empty = arena[i] == cell_empty;
         uint16_t sign = arena[i] == cell_hard_sign;
-        nav_scratch.label_map[i] = uint16_t(uint16_t(-empty) | uint16_t(-sign << 1));
+        nav_scratch.label_map[i] = uint16_t(uint16_t(-empty) | (uint16_t(-sign) & label_sign));
     }
 }
 

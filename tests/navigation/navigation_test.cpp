@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <random>
+#include <vector>
 #include "navigation/navigation.h"
 
 namespace {
@@ -194,6 +195,11 @@ TEST(HardSignRoute, TiesFollowTheOrderOfReachingAndTheWalkBack) {
         {"straight down", {{10, 14}}, dir_down},
         {"straight up", {{10, 6}}, dir_up},
         {"nearer one wins", {{10, 14}, {13, 10}}, dir_right},
+        // Two steps away the level runs (8,10) (9,9) (9,11) (10,8) (11,9) (12,10) (11,11)
+        // (10,12): the later sign is the target.
+        {"two away, left and right", {{8, 10}, {12, 10}}, dir_right},
+        {"two away, right and below", {{12, 10}, {10, 12}}, dir_down},
+        {"two away, above after down left", {{10, 8}, {9, 11}}, dir_up},
         {"none", {}, no_advice},
     };
     for (const RouteCase& c : cases) {
@@ -336,6 +342,36 @@ TEST(DeadEndAdvice, FreeCentreIsFloodedThrough) {
     put(10, 10, cell_empty);
     EXPECT_EQ(dead_end_advice(10, 10, dir_up), no_advice);
     EXPECT_EQ(ref_dead_end(10, 10, dir_up), no_advice);
+}
+
+// ---------------------------------------------------------------------------------------
+// Table capacity: a level can hold every free cell but the start (the walls of an arena
+// cannot make one anywhere near that large, so the steps are driven directly).
+
+TEST(FrontierTables, ALevelOfEveryCellFitsWithoutTouchingTheOtherTable) {
+    for (uint16_t& label : nav_scratch.label_map) label = label_unvisited;
+    for (NavCell& entry : nav_scratch.frontier[1]) entry = 0xBEEF;
+    NavCell start = NavCell(cell_index(10, 10));
+    nav_scratch.label_map[start] = 1;
+    NavCell* tail = nav_scratch.frontier[0];
+    uint16_t signs = 0;
+    for (int cell = 0; cell < arena_cells; ++cell) route_visit(NavCell(cell), 1, tail, signs);
+    EXPECT_EQ(tail - nav_scratch.frontier[0], arena_cells - 1);
+    EXPECT_EQ(nav_scratch.frontier[0][arena_cells - 2], arena_cells - 1);
+    for (NavCell entry : nav_scratch.frontier[1]) ASSERT_EQ(entry, 0xBEEF);
+    EXPECT_EQ(signs, 0);
+
+    // The dead-end flood appends every region's cells to one table in a pass.
+    for (uint16_t& label : nav_scratch.label_map) label = region_unvisited;
+    for (NavCell& entry : nav_scratch.frontier[0]) entry = 0xBEEF;
+    tail = nav_scratch.frontier[1];
+    int claimed = 0;
+    unsigned touched = 0;
+    for (int cell = 0; cell < arena_cells; ++cell)
+        region_visit(uint16_t(1 + cell % 4), NavCell(cell), tail, claimed, touched);
+    EXPECT_EQ(tail - nav_scratch.frontier[1], arena_cells);
+    EXPECT_EQ(claimed, arena_cells);
+    for (NavCell entry : nav_scratch.frontier[0]) ASSERT_EQ(entry, 0xBEEF);
 }
 
 // ---------------------------------------------------------------------------------------
