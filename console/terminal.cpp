@@ -27,7 +27,7 @@ constexpr int key_queue_size = 64;   // PC codes read from the terminal, not yet
 static volatile sig_atomic_t started;  // the terminal is ours
 static volatile sig_atomic_t resumed;  // back from a suspend: take it again, redraw all
 static bool screen_made;
-static int input_fd = STDIN_FILENO;
+constexpr int input_fd = STDIN_FILENO;
 
 static wchar_t glyphs[256];  // what each code page 866 code shows as
 
@@ -80,9 +80,6 @@ static const Style& style_of(uint8_t attribute) {
 static void choose_colours() {
     colour_depth = 0;
     if (has_colors() && start_color() == OK) colour_depth = COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
-    for (Style& style : styles) style.ready = false;
-    for (int& pair : combo_pair) pair = 0;
-    next_pair = 1;
 }
 
 // ---- Glyphs -----------------------------------------------------------------
@@ -232,9 +229,12 @@ static const ExtendedKey extended_keys[] = {
 };
 
 static bool page_on_screen;  // the terminal shows the page as in shown[]
+static char shown_notice[96];  // or this notice, when too small for the page
 
+// The terminal's picture is lost: the next showing sends everything.
 static void terminal_resized() {
     page_on_screen = false;
+    shown_notice[0] = 0;
     clearok(curscr, TRUE);
 }
 
@@ -281,7 +281,6 @@ static void take_input() {
 
 static ScreenCell shown[page_cells];
 static ScreenMode shown_mode;
-static char shown_notice[96];
 
 static void follow_terminal_size() {
     winsize size;
@@ -316,12 +315,13 @@ static void show_notice(int columns, int rows) {
 static void show_page() {
     if (!started) return;
     hold_signals();
-    take_input();
     if (resumed) {
         resumed = 0;
+        reset_prog_mode();  // keys are read in our modes; the next refresh takes the rest back
         follow_terminal_size();
         terminal_resized();
     }
+    take_input();
     int columns = page_columns(), rows = page_rows();
     int rows_needed = current_mode() == mode_menu ? menu_rows_needed : rows;
     if (COLS < columns || LINES < rows_needed) {

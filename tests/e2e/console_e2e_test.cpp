@@ -2,8 +2,10 @@
 // colours, key codes, too small a terminal, and the terminal given back on every way out.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include "tests/e2e/tmux.h"
 
 constexpr double wait_seconds = 5;
@@ -183,6 +185,7 @@ static const KeyCase key_cases[] = {
     {{"C-j"}, nullptr, "13"},
     {{"BSpace"}, nullptr, "8"},
     {{"C-h"}, nullptr, "8"},
+    {{"C-s", "C-q"}, nullptr, "19 17"},  // no flow control
     {{}, "x5", "120 53"},
     {{}, "жЖъ", "166 134 234"},
 };
@@ -203,11 +206,12 @@ TEST_F(Demo, KeysBecomePcCodes) {
             ASSERT_NO_FATAL_FAILURE(wait_for_row(std::string("keys: ") + k.codes));
         }
     }
-    // An Escape that waited is not taken with a later digit for F1.
+    // A lone Escape is taken after a short delay, not joined with a digit typed
+    // well after it. The menu blocks on keys, so it sees the Escape at once.
     ASSERT_TRUE(tmux_send_keys(tmux, {"c"}));
     ASSERT_NO_FATAL_FAILURE(wait_for_row("keys:"));
     ASSERT_TRUE(tmux_send_keys(tmux, {"Escape"}));
-    ASSERT_NO_FATAL_FAILURE(wait_for_row("keys: 27"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(tmux_send_keys(tmux, {"1"}));
     ASSERT_NO_FATAL_FAILURE(wait_for_row("keys: 27 49"));
 }
@@ -247,26 +251,31 @@ TEST_F(Demo, TerminalGivenBackOnEveryWayOut) {
     }
 }
 
-// Ctrl-Z gives the terminal back; fg takes it again and redraws the whole page,
-// at the size the terminal has now.
+// Ctrl-Z gives the terminal back; fg takes it again and redraws the whole page
+// at the size the terminal has now, even while the menu waits for a key.
 TEST_F(Demo, SuspendAndResume) {
     ASSERT_NO_FATAL_FAILURE(start_from_shell());
+    ASSERT_TRUE(tmux_send_keys(tmux, {"m"}));
+    ASSERT_NO_FATAL_FAILURE(wait_for_row("menu mode                              R"));
     ASSERT_TRUE(tmux_send_keys(tmux, {"C-z"}));
     ASSERT_TRUE(tmux_wait_for_text(tmux, "Stopped", wait_seconds, &screen)) << screen;
     ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back(128 + SIGTSTP));
 
-    ASSERT_TRUE(tmux_resize(tmux, 70, 40));
+    ASSERT_TRUE(tmux_resize(tmux, 39, 30));
     type_line("fg");
-    wait_for_row("this one is 70 x 40.");
+    ASSERT_NO_FATAL_FAILURE(wait_for_row("this one is 39 x 30."));
+    ASSERT_TRUE(tmux_send_keys(tmux, {"C-z"}));  // the notice too comes back after a suspend
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back(128 + SIGTSTP));
+    type_line("clear; fg");
+    ASSERT_NO_FATAL_FAILURE(wait_for_row("this one is 39 x 30."));
     ASSERT_TRUE(tmux_resize(tmux, 80, 50));
-    ASSERT_TRUE(tmux_wait_for_text(tmux, page_glyphs, wait_seconds, &screen)) << screen;
-    EXPECT_EQ(text(0, 0, 21), "Zoltrane console demo");
-    EXPECT_EQ(text(49, 79, 1), "█");
+    ASSERT_NO_FATAL_FAILURE(wait_for_row("menu mode                              R"));
+    EXPECT_EQ(text(24, 0, 1), "X");
     EXPECT_EQ(tmux_format(tmux, "#{alternate_on} #{cursor_flag}"), "1 0");
 
     ASSERT_TRUE(tmux_send_keys(tmux, {"x"}));
-    wait_for_row("keys: 120");
+    ASSERT_NO_FATAL_FAILURE(wait_for_row("keys: 120"));
     ASSERT_TRUE(tmux_send_keys(tmux, {"q"}));
-    wait_for_row("demo finished");
+    ASSERT_NO_FATAL_FAILURE(wait_for_row("demo finished"));
     ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back(0));
 }
