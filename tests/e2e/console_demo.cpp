@@ -5,6 +5,7 @@
 #include "console/console.h"
 
 constexpr int key_row = 10;
+constexpr int palette_row = 12;  // 16 rows of 16 cells, one per attribute
 constexpr long double frame_seconds = 0.05;
 constexpr uint32_t seed_before_last = 0x4D60AE66;  // the generator's next state is 2^32 - 1
 
@@ -61,6 +62,8 @@ static void draw_match_page() {
     put_word(79, 0, normal_attribute << 8 | 'E');
     put_word(0, 49, normal_attribute << 8 | 'L');
     put_word(79, 49, 0x2A00 | 219);  // the bottom-right cell, as the field uses it
+    for (int attribute = 0; attribute < 256; ++attribute)
+        put_word(attribute % 16, palette_row + attribute / 16, static_cast<ScreenCell>(attribute << 8 | 'o'));
     clear_keys();
 }
 

@@ -121,6 +121,17 @@ TEST_F(Demo, SixteenPcColoursAndBrightBackground) {
     });
 }
 
+// All 256 attributes at once: more colour pairs than 255, so the extended ones.
+TEST_F(Demo, EveryAttributeHasItsColours) {
+    static const int terminal_colour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::vector<CellColour> palette;
+    for (int attribute = 0; attribute < 256; ++attribute)
+        palette.push_back({attribute % 16, 12 + attribute / 16, terminal_colour[attribute & 15],
+                           terminal_colour[attribute >> 4], false});
+    expect_colours(tmux_screen(tmux), palette);
+}
+
 TEST_F(Demo, EightColourTerminalShowsBrightAsBold) {
     ASSERT_NO_FATAL_FAILURE(start("TERM=screen "));
     expect_colours(tmux_screen(tmux), {
