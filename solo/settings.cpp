@@ -9,9 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#define ZT_TEXT(x) #x
-#define ZT_LINE(x) ZT_TEXT(x)
-#define HERE "solo/settings.cpp:" ZT_LINE(__LINE__)
+#define HERE CODE_LOCATION("solo/settings.cpp")
 
 constexpr int max_settings_lines = 15;
 constexpr int error_out_of_memory = 203;
