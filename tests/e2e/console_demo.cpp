@@ -95,7 +95,7 @@ int main() {
             std::puts("demo finished");
             return 0;
         }
-        if (code == 'f') fatal_error(2, "tests/e2e/console_demo.cpp");
+        if (code == 'f') fatal_error(2, CODE_LOCATION("tests/e2e/console_demo.cpp"));
         if (code == 'c') {
             clear_keys();
         } else if (code == 'm') {

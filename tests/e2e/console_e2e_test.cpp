@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <regex>
 #include <thread>
 #include "tests/e2e/tmux.h"
 
@@ -31,7 +32,7 @@ protected:
     // A shell in the pane, its terminal modes noted, then the demo started from it.
     void start_from_shell() {
         ASSERT_TRUE(tmux_start(tmux, "env PS1='zt-prompt> ' /bin/sh"));
-        ASSERT_TRUE(tmux_wait_for_text(tmux, "zt-prompt>", wait_seconds, &screen)) << screen;
+        ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
         type_line("modes=$(stty -g); " + demo);
         ASSERT_TRUE(tmux_wait_for_text(tmux, page_glyphs, wait_seconds, &screen)) << screen;
     }
@@ -45,13 +46,28 @@ protected:
         ASSERT_TRUE(tmux_wait_for_row(tmux, line, wait_seconds, &screen)) << "no row \"" << line << "\" in\n" << screen;
     }
 
+    // Keys typed before the shell is back would go to the demo, or show beside the prompt.
+    void wait_for_prompt() {
+        ASSERT_TRUE(tmux_wait_until(
+            tmux,
+            [](const std::string& s) {
+                std::vector<std::string> rows = tmux_rows(s);
+                while (!rows.empty() && rows.back().find_first_not_of(' ') == std::string::npos) rows.pop_back();
+                return !rows.empty() && rows.back() == "zt-prompt>";
+            },
+            wait_seconds, &screen)) << "no prompt in\n" << screen;
+    }
+
     // The shell is back with the terminal as it was before the demo.
     void expect_terminal_given_back(int status) {
         std::string check = std::to_string(++checks);  // each answer new on the screen
+        ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
         type_line("echo status " + check + " $?");
         wait_for_row("status " + check + " " + std::to_string(status));
+        ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
         type_line("[ \"$(stty -g)\" = \"$modes\" ] && echo same modes " + check);
         wait_for_row("same modes " + check);
+        ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
         EXPECT_EQ(tmux_format(tmux, "#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
     }
 
@@ -232,12 +248,12 @@ struct WayOut {
     const char* key;  // sent to the demo, or
     int signal;       // sent to its process
     int status;       // what the shell reports
-    const char* last_words;
+    const char* last_words;  // a pattern for a row it leaves on the screen
 };
 
 static const WayOut ways_out[] = {
     {"quit", "q", 0, 0, "demo finished"},
-    {"fatal error", "f", 0, 2, "Runtime error 002 at tests/e2e/console_demo.cpp."},
+    {"fatal error", "f", 0, 2, "Runtime error 002 at tests/e2e/console_demo\\.cpp:[0-9]+\\."},
     {"interrupt key", "C-c", 0, 128 + SIGINT, nullptr},
     {"terminate", nullptr, SIGTERM, 128 + SIGTERM, nullptr},
     {"hang-up", nullptr, SIGHUP, 128 + SIGHUP, nullptr},
@@ -255,7 +271,15 @@ TEST_F(Demo, TerminalGivenBackOnEveryWayOut) {
             ASSERT_EQ(kill(pid, way.signal), 0);
         }
         if (way.last_words) {
-            ASSERT_NO_FATAL_FAILURE(wait_for_row(way.last_words));
+            std::regex words(way.last_words);
+            ASSERT_TRUE(tmux_wait_until(
+                tmux,
+                [&](const std::string& s) {
+                    for (const std::string& row : tmux_rows(s))
+                        if (std::regex_match(row, words)) return true;
+                    return false;
+                },
+                wait_seconds, &screen)) << screen;
         }
         ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back(way.status));
         tmux_stop(tmux);
