@@ -12,6 +12,8 @@
 constexpr double wait_seconds = 5;
 static const std::string demo = CONSOLE_DEMO;
 static const std::string page_glyphs = "☻█ъ║╗╝╚╔═Ж";
+static const std::string match_title = "Zoltrane console demo";
+static const std::string menu_title = "menu mode                              R";
 
 class Demo : public ::testing::Test {
 protected:
@@ -26,7 +28,7 @@ protected:
     // Runs the demo as the pane's program, after an environment prefix.
     void start(const std::string& prefix = "") {
         ASSERT_TRUE(tmux_start(tmux, prefix + demo));
-        ASSERT_TRUE(tmux_wait_for_text(tmux, "Zoltrane console demo", wait_seconds, &screen)) << screen;
+        ASSERT_NO_FATAL_FAILURE(wait_for_page(match_title, 49));
     }
 
     // A shell in the pane, its terminal modes noted, then the demo started from it.
@@ -34,7 +36,20 @@ protected:
         ASSERT_TRUE(tmux_start(tmux, "env PS1='zt-prompt> ' /bin/sh"));
         ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
         type_line("modes=$(stty -g); " + demo);
-        ASSERT_TRUE(tmux_wait_for_text(tmux, page_glyphs, wait_seconds, &screen)) << screen;
+        ASSERT_NO_FATAL_FAILURE(wait_for_page(match_title, 49));
+    }
+
+    // The page is drawn from the top down: its first row and its last cell tell
+    // that a whole showing has arrived.
+    void wait_for_page(const std::string& first_row, int last_row) {
+        ASSERT_TRUE(tmux_wait_until(
+            tmux,
+            [&](const std::string& s) {
+                std::string last = tmux_text(s, last_row, 0, 80);
+                return tmux_text(s, 0, 0, static_cast<int>(first_row.size())) == first_row &&
+                       last.find_first_not_of(' ') != std::string::npos;
+            },
+            wait_seconds, &screen)) << "no whole page in\n" << screen;
     }
 
     void type_line(const std::string& line) {
@@ -172,21 +187,21 @@ TEST_F(Demo, TooSmallTerminalShowsNoticeUntilLargeEnough) {
     wait_for_row("this one is 60 x 20.");
     EXPECT_EQ(screen.find("Zoltrane console demo"), std::string::npos) << screen;
     ASSERT_TRUE(tmux_resize(tmux, 80, 50));
-    ASSERT_TRUE(tmux_wait_for_text(tmux, page_glyphs, wait_seconds, &screen)) << screen;
+    ASSERT_NO_FATAL_FAILURE(wait_for_page(match_title, 49));
     EXPECT_EQ(text(2, 0, 10), page_glyphs);
     EXPECT_EQ(text(49, 79, 1), "█");
     EXPECT_EQ(screen.find("needs a terminal"), std::string::npos) << screen;
 
     // The menu's 40 x 25 page fits 24 rows: its last row is never needed.
     ASSERT_TRUE(tmux_send_keys(tmux, {"m"}));
-    wait_for_row("menu mode                              R");
+    ASSERT_NO_FATAL_FAILURE(wait_for_page(menu_title, 24));
     EXPECT_EQ(text(23, 0, 2), "B ");
     EXPECT_EQ(text(24, 0, 2), "X ");
     ASSERT_TRUE(tmux_resize(tmux, 80, 24));
     ASSERT_TRUE(tmux_wait_until(
         tmux, [](const std::string& s) { return tmux_rows(s).size() == 24 && tmux_text(s, 23, 0, 1) == "B"; },
         wait_seconds, &screen)) << screen;
-    EXPECT_EQ(text(0, 0, 41), "menu mode                              R ");
+    EXPECT_EQ(text(0, 0, 41), menu_title + " ");
     ASSERT_TRUE(tmux_resize(tmux, 39, 30));
     wait_for_row("Zoltrane needs a terminal of 40 x 24;");
     wait_for_row("this one is 39 x 30.");
@@ -223,7 +238,7 @@ TEST_F(Demo, KeysBecomePcCodes) {
     for (const char* mode : {"match", "menu"}) {
         if (std::string(mode) == "menu") {
             ASSERT_TRUE(tmux_send_keys(tmux, {"m"}));
-            ASSERT_TRUE(tmux_wait_for_text(tmux, "menu mode", wait_seconds, &screen)) << screen;
+            ASSERT_NO_FATAL_FAILURE(wait_for_page(menu_title, 24));
         }
         for (const KeyCase& k : key_cases) {
             SCOPED_TRACE(std::string(mode) + " mode, codes " + k.codes);
@@ -291,7 +306,7 @@ TEST_F(Demo, TerminalGivenBackOnEveryWayOut) {
 TEST_F(Demo, SuspendAndResume) {
     ASSERT_NO_FATAL_FAILURE(start_from_shell());
     ASSERT_TRUE(tmux_send_keys(tmux, {"m"}));
-    ASSERT_NO_FATAL_FAILURE(wait_for_row("menu mode                              R"));
+    ASSERT_NO_FATAL_FAILURE(wait_for_page(menu_title, 24));
     ASSERT_TRUE(tmux_send_keys(tmux, {"C-z"}));
     ASSERT_TRUE(tmux_wait_for_text(tmux, "Stopped", wait_seconds, &screen)) << screen;
     ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back(128 + SIGTSTP));
@@ -304,7 +319,7 @@ TEST_F(Demo, SuspendAndResume) {
     type_line("clear; fg");
     ASSERT_NO_FATAL_FAILURE(wait_for_row("this one is 39 x 30."));
     ASSERT_TRUE(tmux_resize(tmux, 80, 50));
-    ASSERT_NO_FATAL_FAILURE(wait_for_row("menu mode                              R"));
+    ASSERT_NO_FATAL_FAILURE(wait_for_page(menu_title, 24));
     EXPECT_EQ(text(24, 0, 1), "X");
     EXPECT_EQ(tmux_format(tmux, "#{alternate_on} #{cursor_flag}"), "1 0");
 
