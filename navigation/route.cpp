@@ -67,16 +67,15 @@ Direction hard_sign_route(int16_t column, int16_t row) {
     int last = s.current_last;
     while (arena[reached[last]] != cell_hard_sign) --last;
     NavCell p = reached[last];
-    // Walk back one label at a time, preferring up, down, left, right.
-    static const Direction back_order[4] = {dir_up, dir_down, dir_left, dir_right};
+    // Walk back one label at a time, preferring up, down, left, right: the choices are made
+    // from the last preferred to the first, so the first that fits wins.
+    static const Direction back_order[4] = {dir_right, dir_left, dir_down, dir_up};
     for (uint16_t lvl = uint16_t(level - 1); lvl >= 2; --lvl) {
         const NavCell* around = neighbour_table.cell[p];
-        for (Direction d : back_order) {
-            if (s.label_map[around[d]] == lvl) {
-                p = around[d];
-                break;
-            }
-        }
+        NavCell back = p;
+        for (Direction d : back_order)
+            if (s.label_map[around[d]] == lvl) back = around[d];
+        p = back;
     }
     return step_direction(start, p);
 }
