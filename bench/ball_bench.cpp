@@ -1,8 +1,11 @@
 // One frame's worth of ball moves: 32 active balls on a field without hard
-// signs, so that every ball with a choice floods the whole field.
+// signs, and on one whose only hard sign is walled in, so that every ball
+// with a choice floods the whole field for it.
 #include <benchmark/benchmark.h>
 #include "console/scripted.h"
 #include "engine/engine.h"
+
+static bool sealed_sign;
 
 static void lay_balls() {
     script_reset();
@@ -11,6 +14,11 @@ static void lay_balls() {
     settings.active_ball = true;
     settings.ball_color = 15 * 256;
     reset_arena(10);
+    if (sealed_sign) {
+        arena[cell_index(20, 1)] = cell_hard_sign;
+        const int walls[4][2] = {{19, 1}, {21, 1}, {20, 0}, {20, 2}};
+        for (const auto& w : walls) arena[cell_index(w[0], w[1])] = cell_wall;
+    }
     for (int i = 0; i < ball_capacity; ++i) {
         Body& ball = *balls[i];
         const int16_t column = static_cast<int16_t>((i * 7) % 30 + (i % 2 ? 47 : 2));
@@ -25,7 +33,10 @@ static void lay_balls() {
 }
 
 static void BM_ActiveBallsFrame(benchmark::State& state) {
-    allocate_balls();
+    static bool allocated;
+    if (!allocated) allocate_balls();
+    allocated = true;
+    sealed_sign = state.range(0) != 0;
     lay_balls();
     int frames = 0;
     for (auto _ : state) {
@@ -38,4 +49,4 @@ static void BM_ActiveBallsFrame(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ActiveBallsFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActiveBallsFrame)->ArgName("sealed_sign")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
