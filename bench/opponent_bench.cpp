@@ -7,8 +7,10 @@
 //    unmarked), then the opening frames played by hand with the engine's step
 //    (straight on, else a coin for left or right first, then back, else lose
 //    the tail), both worms heading up and a fixed coin sequence;
-//  - mid match: worms and balls as random chains from a fixed seed, a few hard
-//    signs, the same walls.
+//  - mid match: worms and balls as random chains from a fixed seed in columns
+//    45..69, a few hard signs, the same walls.
+// Early match here is three frames in: worm 1 at (59, 22), worm 2 at (19, 22),
+// four balls gone from (79, 25) each frame and the rest still stacked there.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -215,5 +217,15 @@ void BM_EarlyMatch(benchmark::State& state) {
 BENCHMARK(BM_EarlyMatch)
     ->ArgsProduct({{4, 32}, benchmark::CreateDenseRange(1, 10, 1)})
     ->Unit(benchmark::kMillisecond);
+
+// The same later on, with 4 balls among the worms (mid-match position a).
+void BM_MidMatch4(benchmark::State& state) {
+    build_positions();
+    int depth = static_cast<int>(state.range(0));
+    uint64_t nodes = 0;
+    for (auto _ : state) nodes = search(mid_a, depth);
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_MidMatch4)->DenseRange(1, 12, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
