@@ -8,12 +8,14 @@ constexpr int body_pool_size = 2 + ball_capacity;  // worm 1, worm 2, the balls
 
 struct SearchSnapshot {
     CellCode search_arena[arena_cells];  // same layout as the match arena
-    Body* body_pool[body_pool_size];     // bodies shifted by the depth: head at index depth
+    Body* body_pool[body_pool_size];     // bodies as taken, shifted by the depth: head at index depth
     int16_t body_count;                  // balls in play + 2
     int16_t depth;                       // frames the snapshot was shifted for
-    // Cell index of each body's segments 0..depth, kept beside the pool so that
-    // the search finds a head without converting its position.
-    uint16_t head_cells[body_pool_size][max_tree_depth + 1];
+    // The pool as the search plays it, in flat arrays: each segment as its
+    // arena cell index (same shift), and each body's length and direction.
+    uint16_t cells[body_pool_size][body_segments];
+    int16_t lengths[body_pool_size];
+    Direction directions[body_pool_size];
 };
 
 // Program-wide state of the opponent, defined once in opponent/state.cpp.

@@ -37,17 +37,13 @@ inline int16_t wrap(int value) { return static_cast<int16_t>(static_cast<uint16_
 
 inline bool open_cell(CellCode code) { return code == cell_empty || code == cell_hard_sign; }
 
-inline int cell_of(CellPos p) { return p.column * arena_rows + p.row; }
-
-inline bool same_cell(CellPos a, CellPos b) { return a.column == b.column && a.row == b.row; }
-
 inline int term(int direction, int length) { return (2 - direction) * ((direction & 1) * (length + 1)); }
 
 bool reach(int x, int y, int frames_left) {
     const SearchSnapshot& s = search_snapshot;
     int limit = 2 * frames_left;
     for (int j = 2; j < s.body_count; j++) {
-        CellPos head = s.body_pool[j]->segments[frames_left];
+        CellPos head = tables.pos[s.cells[j][frames_left]];
         int dx = head.column - x;
         if (dx < 0) dx = -dx;
         if (dx > 40) dx = 80 - dx;
@@ -72,49 +68,42 @@ void forget_lines() {
     std::memset(far_above_2, 0, sizeof far_above_2);
 }
 
+// The ply after body b's move: the next body, or worm 1 of the next frame.
+inline int16_t next_ply(int frames_left, int body_index, int16_t bound) {
+    if (body_index != search_snapshot.body_count - 1) return node(frames_left, body_index + 1, bound);
+    if (frames_left > 1) return node(frames_left - 1, 0, bound);
+    minimax_calls++;  // the leaf: worth nothing, not worth a call
+    return 0;
+}
+
 // One body's move onto a cell next to its head (or onto the head itself, the
 // stay move), the search below it, and the move taken back.
 inline __attribute__((always_inline)) int16_t play(int cell, int frames_left, int body_index,
                                                    Direction direction, int16_t bound) {
     SearchSnapshot& s = search_snapshot;
-    Body& body = *s.body_pool[body_index];
+    uint16_t* seg = s.cells[body_index] + frames_left;  // seg[0] is the current head
     CellCode old = s.search_arena[cell];
     s.search_arena[cell] = cell_head;
-    CellPos* seg = body.segments + frames_left;  // seg[0] is the current head
-    seg[-1] = tables.pos[cell];
-    s.head_cells[body_index][frames_left - 1] = static_cast<uint16_t>(cell);
-    Direction saved = body.direction;
-    body.direction = direction;
-    int length = body.length;
-    int trimmed = 0;
+    seg[-1] = static_cast<uint16_t>(cell);
+    Direction saved = s.directions[body_index];
+    s.directions[body_index] = direction;
+    int length = s.lengths[body_index];
     // A stay move leaves a repeated pair that is dropped when it reaches the tail.
-    while (length > 0 && same_cell(seg[length - 1], seg[length])) {
-        length--;
-        trimmed++;
-    }
-    int tail = cell_of(seg[length]);
+    int kept = length;
+    while (kept > 0 && seg[kept - 1] == seg[kept]) kept--;
+    int tail = seg[kept];
     bool eats = old == cell_hard_sign;
     if (eats) {
-        body.length = static_cast<int16_t>(length + 1);
+        s.lengths[body_index] = static_cast<int16_t>(kept + 1);
     } else {
-        body.length = static_cast<int16_t>(length);
+        s.lengths[body_index] = static_cast<int16_t>(kept);
         s.search_arena[tail] = cell_empty;
     }
-    int16_t result;
-    if (body_index == s.body_count - 1) {
-        if (frames_left == 1) {
-            minimax_calls++;  // the leaf below: worth nothing, not worth a call
-            result = 0;
-        } else {
-            result = node(frames_left - 1, 0, bound);
-        }
-    } else {
-        result = node(frames_left, body_index + 1, bound);
-    }
-    body.length = static_cast<int16_t>(length + trimmed);
+    int16_t result = next_ply(frames_left, body_index, bound);
+    s.lengths[body_index] = static_cast<int16_t>(length);
     if (!eats) s.search_arena[tail] = cell_head;
     s.search_arena[cell] = old;
-    body.direction = saved;
+    s.directions[body_index] = saved;
     return result;
 }
 
@@ -181,7 +170,7 @@ int16_t worm_2_ply(int head, int frames_left, int16_t bound) {
 // Kept out of line so that the loop over straight-moving balls stays small.
 __attribute__((noinline)) int16_t blocked_ball(int head, int frames_left, int body_index, int16_t bound) {
     const SearchSnapshot& s = search_snapshot;
-    int length = s.body_pool[body_index]->length;
+    int length = s.lengths[body_index];
     int16_t best = bound;
     unsigned mask = open_mask(head);
     if (mask == 0) return play(head, frames_left, body_index, dir_up, best);
@@ -202,7 +191,6 @@ __attribute__((noinline)) int16_t blocked_ball(int head, int frames_left, int bo
 int16_t ball_run(int frames_left, int first, int16_t bound) {
     SearchSnapshot& s = search_snapshot;
     struct Undo {
-        Body* ball;
         uint16_t cell, tail;
         int16_t length;  // as before the move
         CellCode old;
@@ -213,10 +201,9 @@ int16_t ball_run(int frames_left, int first, int16_t bound) {
     int last = s.body_count - 1;
     int16_t result;
     for (int b = first;; b++) {
-        Body& ball = *s.body_pool[b];
-        CellPos* seg = ball.segments + frames_left;
-        int head = s.head_cells[b][frames_left];
-        Direction ahead = ball.direction;
+        uint16_t* seg = s.cells[b] + frames_left;
+        int head = seg[0];
+        Direction ahead = s.directions[b];
         int next = tables.next[ahead][head];
         CellCode old = s.search_arena[next];
         if (!open_cell(old)) {
@@ -225,21 +212,19 @@ int16_t ball_run(int frames_left, int first, int16_t bound) {
         }
         // The move of play(), its direction unchanged.
         s.search_arena[next] = cell_head;
-        seg[-1] = tables.pos[next];
-        s.head_cells[b][frames_left - 1] = static_cast<uint16_t>(next);
-        int length = ball.length;
+        seg[-1] = static_cast<uint16_t>(next);
+        int length = s.lengths[b];
         sum += term(ahead, length);
         int kept = length;
-        while (kept > 0 && same_cell(seg[kept - 1], seg[kept])) kept--;
-        int tail = cell_of(seg[kept]);
+        while (kept > 0 && seg[kept - 1] == seg[kept]) kept--;
+        int tail = seg[kept];
         if (old == cell_hard_sign) {
-            ball.length = static_cast<int16_t>(kept + 1);
+            s.lengths[b] = static_cast<int16_t>(kept + 1);
         } else {
-            ball.length = static_cast<int16_t>(kept);
+            s.lengths[b] = static_cast<int16_t>(kept);
             s.search_arena[tail] = cell_empty;
         }
-        undo[moved++] = Undo{&ball, static_cast<uint16_t>(next), static_cast<uint16_t>(tail),
-                             static_cast<int16_t>(length), old};
+        undo[moved++] = Undo{static_cast<uint16_t>(next), static_cast<uint16_t>(tail), static_cast<int16_t>(length), old};
         if (b == last) {
             if (frames_left == 1) {
                 nodes++;  // the leaf
@@ -254,7 +239,7 @@ int16_t ball_run(int frames_left, int first, int16_t bound) {
     minimax_calls += nodes;
     while (moved > 0) {
         const Undo& u = undo[--moved];
-        u.ball->length = u.length;
+        s.lengths[first + moved] = u.length;
         if (u.old != cell_hard_sign) s.search_arena[u.tail] = cell_head;
         s.search_arena[u.cell] = u.old;
     }
@@ -265,7 +250,7 @@ int16_t node(int frames_left, int body_index, int16_t bound) {
     minimax_calls++;
     if (frames_left == 0) return 0;
     if (body_index >= 2) return ball_run(frames_left, body_index, bound);
-    int head = search_snapshot.head_cells[body_index][frames_left];
+    int head = search_snapshot.cells[body_index][frames_left];
     if (body_index == 0) return worm_1_ply(head, frames_left, bound);
     return worm_2_ply(head, frames_left, bound);
 }

@@ -24,6 +24,9 @@ void take_snapshot(const CellCode* arena, const Body* const worms[2], Body* cons
     for (int b = 0; b < s.body_count; b++) {
         const Body& from = b < 2 ? *worms[b] : *balls[b - 2];
         copy_body(*s.body_pool[b], from, depth);
-        s.head_cells[b][depth] = static_cast<uint16_t>(cell_index(from.segments[0].column, from.segments[0].row));
+        s.lengths[b] = from.length;
+        s.directions[b] = from.direction;
+        for (int k = 0; k <= from.length; k++)
+            s.cells[b][depth + k] = static_cast<uint16_t>(cell_index(from.segments[k].column, from.segments[k].row));
     }
 }

@@ -336,9 +336,13 @@ TEST(Snapshot, CopiesArenaAndShiftsBodiesByDepth) {
             const Body& p = *s.body_pool[b];
             EXPECT_EQ(p.length, sources[b]->length);
             EXPECT_EQ(p.direction, sources[b]->direction);
+            EXPECT_EQ(s.lengths[b], sources[b]->length);
+            EXPECT_EQ(s.directions[b], sources[b]->direction);
             for (int k = 0; k <= p.length; k++) {
-                EXPECT_EQ(p.segments[depth + k].column, sources[b]->segments[k].column);
-                EXPECT_EQ(p.segments[depth + k].row, sources[b]->segments[k].row);
+                CellPos from = sources[b]->segments[k];
+                EXPECT_EQ(p.segments[depth + k].column, from.column);
+                EXPECT_EQ(p.segments[depth + k].row, from.row);
+                EXPECT_EQ(s.cells[b][depth + k], cell_index(from.column, from.row));
             }
         }
     }
@@ -351,9 +355,11 @@ TEST(Snapshot, NoBallsCopiesOnlyTheWorms) {
     place(position.worm2, {{2, 2}}, dir_up);
     Body& stale = *search_snapshot.body_pool[2];
     stale.length = 7;
+    search_snapshot.lengths[2] = 7;
     take_snapshot(position.arena, position_worms, position.ball_table, 0, 4);
     EXPECT_EQ(search_snapshot.body_count, 2);
     EXPECT_EQ(stale.length, 7);
+    EXPECT_EQ(search_snapshot.lengths[2], 7);
 }
 
 // ---- Rules of the search ------------------------------------------------
@@ -415,7 +421,7 @@ TEST(Search, BallAtTwiceTheDepthIsWithinReach) {
         bool within;
     } cases[] = {{0, 0, 2, true}, {0, 0, 1, false}, {78, 0, 1, true}, {40, 24, 20, false}, {38, 47, 20, true}};
     for (const Case& c : cases) {
-        search_snapshot.body_pool[2]->segments[c.frames_left] = CellPos{78, 47};
+        search_snapshot.cells[2][c.frames_left] = static_cast<uint16_t>(cell_index(78, 47));
         EXPECT_EQ(ball_within_reach(c.x, c.y, c.frames_left), c.within) << c.x << " " << c.y;
     }
 }
@@ -524,7 +530,7 @@ TEST(Search, EatingAHardSignLengthensTheBodyForTheRestOfTheLine) {
             ball.segments[k] = CellPos{static_cast<int16_t>(60 - k % 40), static_cast<int16_t>(25 - k / 40)};
         if (c.sign) cell(61, 25) = cell_hard_sign;
         EXPECT_EQ(search(2).value, c.value) << c.length;
-        EXPECT_EQ(search_snapshot.body_pool[2]->length, c.length);
+        EXPECT_EQ(search_snapshot.lengths[2], c.length);
         EXPECT_EQ(search_snapshot.search_arena[cell_index(61, 25)], c.sign ? cell_hard_sign : cell_empty);
     }
 }
@@ -542,7 +548,7 @@ TEST(Search, StayTurnsTheBallUp) {
     place(add_ball(), {{48, 25}, {49, 25}}, dir_left);
     Outcome o = search(2);
     EXPECT_EQ(o.value, -2 - 2);  // only the third ball's two steps left count
-    EXPECT_EQ(search_snapshot.body_pool[2]->direction, dir_left);
+    EXPECT_EQ(search_snapshot.directions[2], dir_left);
 }
 
 TEST(Search, WrappingValues) {
@@ -652,11 +658,15 @@ void expect_taken_back(const Stored& taken, int16_t depth, int16_t body_count, c
     }
     for (int b = 0; b < body_count; b++) {
         const Body& p = *s.body_pool[b];
+        ASSERT_EQ(s.lengths[b], taken.length[b]) << b;
+        ASSERT_EQ(s.directions[b], taken.direction[b]) << b;
         ASSERT_EQ(p.length, taken.length[b]) << b;
         ASSERT_EQ(p.direction, taken.direction[b]) << b;
-        for (int k = 0; k <= p.length; k++) {
-            ASSERT_EQ(p.segments[depth + k].column, sources[b]->segments[k].column);
-            ASSERT_EQ(p.segments[depth + k].row, sources[b]->segments[k].row);
+        for (int k = 0; k <= taken.length[b]; k++) {
+            CellPos from = sources[b]->segments[k];
+            ASSERT_EQ(s.cells[b][depth + k], cell_index(from.column, from.row)) << b << " " << k;
+            ASSERT_EQ(p.segments[depth + k].column, from.column);
+            ASSERT_EQ(p.segments[depth + k].row, from.row);
         }
     }
 }
