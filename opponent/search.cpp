@@ -68,12 +68,26 @@ void forget_lines() {
     std::memset(far_above_2, 0, sizeof far_above_2);
 }
 
+int16_t worm_1_ply(int head, int frames_left, int16_t bound);
+int16_t worm_2_ply(int head, int frames_left, int16_t bound);
+int16_t ball_run(int frames_left, int first, int16_t bound);
+
+// Worm 1's ply at the start of the next frame, or the leaf below the last one.
+inline int16_t next_frame(int frames_left, int16_t bound) {
+    minimax_calls++;
+    if (frames_left == 1) return 0;  // the leaf: worth nothing, not worth a call
+    return worm_1_ply(search_snapshot.cells[0][frames_left - 1], frames_left - 1, bound);
+}
+
 // The ply after body b's move: the next body, or worm 1 of the next frame.
 inline int16_t next_ply(int frames_left, int body_index, int16_t bound) {
-    if (body_index != search_snapshot.body_count - 1) return node(frames_left, body_index + 1, bound);
-    if (frames_left > 1) return node(frames_left - 1, 0, bound);
-    minimax_calls++;  // the leaf: worth nothing, not worth a call
-    return 0;
+    const SearchSnapshot& s = search_snapshot;
+    if (body_index != s.body_count - 1) {
+        minimax_calls++;
+        if (body_index == 0) return worm_2_ply(s.cells[1][frames_left], frames_left, bound);
+        return ball_run(frames_left, body_index + 1, bound);
+    }
+    return next_frame(frames_left, bound);
 }
 
 // One body's move onto a cell next to its head (or onto the head itself, the
@@ -197,7 +211,7 @@ int16_t ball_run(int frames_left, int first, int16_t bound) {
     } undo[ball_capacity];
     int moved = 0;
     int sum = 0;
-    uint64_t nodes = 0;  // of the balls after the first and of the leaf, added once
+    uint64_t nodes = 0;  // of the balls after the first, added once
     int last = s.body_count - 1;
     int16_t result;
     for (int b = first;; b++) {
@@ -226,12 +240,7 @@ int16_t ball_run(int frames_left, int first, int16_t bound) {
         }
         undo[moved++] = Undo{static_cast<uint16_t>(next), static_cast<uint16_t>(tail), static_cast<int16_t>(length), old};
         if (b == last) {
-            if (frames_left == 1) {
-                nodes++;  // the leaf
-                result = 0;
-            } else {
-                result = node(frames_left - 1, 0, bound);
-            }
+            result = next_frame(frames_left, bound);
             break;
         }
         nodes++;  // the next ball's node
