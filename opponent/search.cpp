@@ -55,8 +55,6 @@ bool reach(int x, int y, int frames_left) {
     return false;
 }
 
-int16_t node(int frames_left, int body_index, int16_t bound);
-
 // Whether each worm was out of reach one frame up the current line. Worm and
 // balls move at most one cell a frame and the reach shrinks by two, so a worm
 // out of reach stays out of reach down the line and needs no second look.
@@ -238,7 +236,8 @@ int16_t ball_run(int frames_left, int first, int16_t bound) {
             s.lengths[b] = static_cast<int16_t>(kept);
             s.search_arena[tail] = cell_empty;
         }
-        undo[moved++] = Undo{static_cast<uint16_t>(next), static_cast<uint16_t>(tail), static_cast<int16_t>(length), old};
+        undo[moved++] = Undo{static_cast<uint16_t>(next), static_cast<uint16_t>(tail),
+                             static_cast<int16_t>(length), old};
         if (b == last) {
             result = next_frame(frames_left, bound);
             break;
