@@ -326,10 +326,13 @@ TEST(Snapshot, CopiesArenaAndShiftsBodiesByDepth) {
         place(position.worm2, {{30, 30}}, dir_left);
         place(add_ball(), {{79, 25}}, dir_up, false);
         place(add_ball(), {{79, 25}}, dir_down, false);
+        const CellPos sentinel{77, 7};
+        search_snapshot.body_pool[3]->segments[depth + 1] = sentinel;  // beyond a lone head
         take_snapshot(position.arena, position_worms, position.ball_table, position.ball_count, depth);
         const SearchSnapshot& s = search_snapshot;
         EXPECT_EQ(std::memcmp(s.search_arena, position.arena, arena_cells), 0);
         EXPECT_EQ(s.body_count, 4);
+        EXPECT_EQ(s.body_pool[3]->segments[depth + 1].column, sentinel.column);
         const Body* sources[4] = {&position.worm1, &position.worm2, &position.ball_bodies[0],
                                   &position.ball_bodies[1]};
         for (int b = 0; b < 4; b++) {
@@ -671,6 +674,12 @@ void expect_taken_back(const Stored& taken, int16_t depth, int16_t body_count, c
     }
 }
 
+int ref_neighbour(CellPos p, int d) {
+    int nx, ny;
+    ref::probe(d, p.column, p.row, nx, ny);
+    return cell_index(nx, ny);
+}
+
 // Runs both searches on the current position; false when the reference
 // gives up, too big for a unit test.
 bool compare_with_reference(int16_t depth, Direction before, const char* what) {
@@ -695,6 +704,13 @@ bool compare_with_reference(int16_t depth, Direction before, const char* what) {
     EXPECT_EQ(got.calls, ref::calls) << what;
     EXPECT_EQ(std::memcmp(search_snapshot.search_arena, ref::arena, arena_cells), 0) << what;
     expect_taken_back(taken, depth, static_cast<int16_t>(position.ball_count + 2), sources);
+    // Whenever worm 1 has a way out, it is sent along one (judged on the arena as taken).
+    CellPos head = position.worm1.segments[0];
+    bool way_out = false;
+    for (Direction d = 0; d < 4; d++) way_out = way_out || open_code(position.arena[ref_neighbour(head, d)]);
+    if (way_out) {
+        EXPECT_TRUE(open_code(position.arena[ref_neighbour(head, got.chosen)])) << what;
+    }
     return true;
 }
 
