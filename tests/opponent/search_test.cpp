@@ -1,4 +1,4 @@
-// The computer opponent: the snapshot, the rules of the minimax search, and a
+// The computer opponent: the snapshot, how the minimax search plays, and a
 // plain step-by-step reference search that the fast one must agree with.
 #include <gtest/gtest.h>
 #include <cstring>
