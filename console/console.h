@@ -50,6 +50,10 @@ void seed_random(uint32_t seed);
 double random_real();                    // in [0, 1), strictly below 1
 
 [[noreturn]] void fatal_error(int code, const char* where);
+// "solo/settings.cpp:41" for the report, with the line filled in.
+#define CODE_LINE_TEXT(line) #line
+#define CODE_LINE(line) CODE_LINE_TEXT(line)
+#define CODE_LOCATION(file) file ":" CODE_LINE(__LINE__)
 
 // UTF-8 to CP866: decodes one character at text and advances it.
 uint8_t utf8_to_cp866(const char*& text);

@@ -96,3 +96,5 @@ void draw_joint(CellPos head, CellPos neck, const CellPos* behind, const Body& b
 void steer_active_ball(Body& ball);
 void allocate_balls();  // the 32 ball bodies, once at start-up
 void run_match(Controller controller_1, Controller controller_2);
+void show_game_over();  // the limits' message over the field; waits for Enter
+extern const char web_address[25];  // the status line's last 24 columns

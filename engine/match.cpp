@@ -1,0 +1,133 @@
+// One match: set-up, then frames of hard sign, worms, balls and goals, the
+// status line and the frag limit, until the end flag is set.
+#include <new>
+#include "engine/engine.h"
+#include "navigation/navigation.h"
+
+// Shown in the last 24 columns of the status line; a name of our own.
+const char web_address[25] = "http://zoltrane.invalid/";
+
+constexpr int score_column = 29;
+constexpr int game_over_row = 24;
+
+void allocate_balls() {
+    for (Body*& ball : balls) {
+        ball = new (std::nothrow) Body();
+        if (!ball) fatal_error(203, CODE_LOCATION("engine/match.cpp"));
+    }
+}
+
+// More balls than bodies cannot be in play.
+static int balls_in_play() {
+    const int amount = settings.balls_amount;
+    return amount < 0 ? 0 : amount > ball_capacity ? ball_capacity : amount;
+}
+
+static void place_body(Body& body, int16_t column, int16_t row, uint16_t color) {
+    body.segments[0] = {column, row};
+    body.length = 0;
+    body.direction = dir_up;
+    body.color = color;
+}
+
+static void write_scores() {
+    goto_xy(score_column, 0);
+    write_int(score_1, 9);
+    write_string(" :: ");
+    write_int(score_2, 0);
+}
+
+static void draw_status_line() {
+    text_color(settings.worm1_color >> 8);
+    goto_xy(26, 0);
+    write_string("══\x02");
+    text_color(settings.worm2_color >> 8);
+    goto_xy(52, 0);
+    write_string("\x02══");
+    text_color(7);
+    goto_xy(56, 0);
+    write_string(web_address);
+    write_scores();
+}
+
+void show_game_over() {
+    goto_xy(score_column, game_over_row);
+    write_string("game over!!!!");
+    char line[128];
+    read_line(line, sizeof line);
+}
+
+static void place_hard_sign() {
+    const int column = static_cast<int>(random_real() * 80.0);
+    const int row = static_cast<int>(random_real() * 49.0);
+    CellCode& cell = arena[cell_index(column, row)];
+    if (cell != cell_empty || hard_sign_count >= settings.hard_sign_amount) return;
+    cell = cell_hard_sign;
+    draw_cell(column, row, static_cast<ScreenCell>(settings.background_color + settings.hard_sign_color + char_hard_sign));
+    ++hard_sign_count;
+}
+
+static bool move_balls(int count) {
+    bool goal = false;
+    for (int i = 0; i < count; ++i) {
+        Body& ball = *balls[i];
+        if (settings.active_ball) steer_active_ball(ball);
+        else step_body(ball);
+        const int16_t column = ball.segments[0].column;
+        if (column == 40 && ball.direction == dir_right) {
+            score_1 += ball.length + 1;
+            goal = true;
+        } else if (column == 39 && ball.direction == dir_left) {
+            score_2 += ball.length + 1;
+            goal = true;
+        }
+    }
+    return goal;
+}
+
+static void write_counts(int count) {
+    int32_t cells = 0;
+    for (int i = 0; i < count; ++i) cells += balls[i]->length + 1;
+    goto_xy(0, 0);
+    write_string("ъ ");
+    write_int(hard_sign_count, 0);
+    write_string("  \x02 ");
+    write_int(cells, 0);
+    write_string("  ");
+}
+
+void run_match(Controller controller_1, Controller controller_2) {
+    set_mode(mode_match);
+    score_1 = score_2 = 0;
+    end_flag = false;
+    hard_sign_count = 0;
+    reset_arena(settings.wall_length);
+    place_body(worm_1, 59, 25, settings.worm1_color);
+    place_body(worm_2, 19, 25, settings.worm2_color);
+    const int ball_count = balls_in_play();
+    for (int i = 0; i < ball_count; ++i) place_body(*balls[i], 79, 25, settings.ball_color);
+    draw_status_line();
+
+    do {
+        place_hard_sign();
+        worm_1.direction = controller_1();
+        step_body(worm_1);
+        worm_2.direction = controller_2();
+        step_body(worm_2);
+        if (!settings.active_ball && settings.nevtupik)
+            for (int i = 0; i < ball_count; ++i) {
+                Body& ball = *balls[i];
+                const Direction advice = dead_end_advice(ball.segments[0].column, ball.segments[0].row, ball.direction);
+                if (advice < no_advice) ball.direction = advice;
+            }
+        if (move_balls(ball_count)) write_scores();
+        write_counts(ball_count);
+        if (settings.frag_limit > 0 && (score_1 >= settings.frag_limit || score_2 >= settings.frag_limit)) {
+            show_game_over();
+            end_flag = true;
+        }
+    } while (!end_flag);
+
+    end_flag = false;
+    set_mode(mode_menu);
+}
