@@ -4,12 +4,8 @@
 #include <cstdint>
 #include "engine/engine.h"
 
-// The game's support address: the status line shows it in its last 24 columns
-// and the help screens name it.
-#define ZT_SUPPORT_ADDRESS "http://zoltrane.invalid/"
-constexpr char support_address[] = ZT_SUPPORT_ADDRESS;
-static_assert(sizeof support_address - 1 == 24, "the status line keeps 24 columns for it");
-constexpr char support_line[] = "техническая поддержка: " ZT_SUPPORT_ADDRESS;
+// The help screens' support line: this, then the status line's web_address.
+constexpr char support_text[] = "техническая поддержка: ";
 
 constexpr char menu_title[] = "turbo Zoltrane v1.01";
 constexpr char menu_credits[] = "a game of worms and balls";
@@ -45,6 +41,7 @@ struct KeyBinding {
 struct HelpLine {
     int16_t row;  // screen row; the rows between lines keep what they showed
     const char* text;
+    const char* tail;  // written right after text; may be null
 };
 
 // Everything in which solo and duel differ.

@@ -64,10 +64,7 @@ void check_time_limit() {
     if (settings.time_limit <= 0) return;
     int32_t limit = static_cast<int32_t>(settings.time_limit) * 60;
     if (frame_clock.last_reading - frame_clock.start_time < limit) return;
-    goto_xy(29, 24);
-    write_string("game over!!!!");
-    char line[80];
-    read_line(line, sizeof line);  // the field stays on show until Enter
+    show_game_over();  // the field stays on show until Enter
     end_flag = true;
 }
 
@@ -88,8 +85,10 @@ void show_help() {
     long double first = clock_seconds();
     const Program& program = *current_program;
     for (int i = 0; i < program.help_lines; ++i) {
-        goto_xy(0, program.help[i].row);
-        write_string(program.help[i].text);
+        const HelpLine& line = program.help[i];
+        goto_xy(0, line.row);
+        write_string(line.text);
+        if (line.tail) write_string(line.tail);
     }
     wait_for_key();
     frame_clock.start_time += clock_seconds() - first;

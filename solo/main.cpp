@@ -4,11 +4,11 @@
 #include "solo/settings.h"
 
 static const HelpLine solo_help[] = {
-    {5, "help"},
-    {8, "2st worm (green) - arrows"},
-    {9, "space-pause, f10-exit"},
-    {11, "zoltrane for 1 player - ai vs you"},
-    {13, support_line},
+    {5, "help", nullptr},
+    {8, "2st worm (green) - arrows", nullptr},
+    {9, "space-pause, f10-exit", nullptr},
+    {11, "zoltrane for 1 player - ai vs you", nullptr},
+    {13, support_text, web_address},
 };
 
 static const KeyBinding solo_keys[] = {
