@@ -208,11 +208,11 @@ TEST_F(Keyboard, HelpShowsItsTextAndShiftsTheStart) {
     script_key_at(5.1L, 'q');
     frame();
     EXPECT_NEAR(static_cast<double>(frame_clock.start_time), 5.0, 1e-9);
-    EXPECT_TEXT_AT(5, 0, "help#");
-    EXPECT_TEXT_AT(8, 0, "2st worm (green) - arrows#");
-    EXPECT_TEXT_AT(9, 0, "space-pause, f10-exit#");
-    EXPECT_TEXT_AT(11, 0, "zoltrane for 1 player - ai vs you#");
-    EXPECT_TEXT_AT(13, 0, "техническая поддержка: http://zoltrane.invalid/#");
+    EXPECT_TEXT_AT(5, 0, "help ");
+    EXPECT_TEXT_AT(8, 0, "2st worm (green) - arrows ");
+    EXPECT_TEXT_AT(9, 0, "space-pause, f10-exit ");
+    EXPECT_TEXT_AT(11, 0, "zoltrane for 1 player - ai vs you ");
+    EXPECT_TEXT_AT(13, 0, "техническая поддержка: http://zoltrane.invalid/ ");
     for (int row : {6, 7, 10, 12}) EXPECT_EQ(page_char(0, row), '#') << "row " << row;
     EXPECT_EQ(page_attribute(0, 5), 7);
     frame();

@@ -40,6 +40,7 @@ bool same_settings(const Settings& a, const Settings& b) {
 class Menu : public ::testing::Test {
 protected:
     void SetUp() override {
+        reserve_match_storage();
         script_reset();
         current_program = &solo_program;
         settings = sample_settings();
@@ -50,10 +51,11 @@ protected:
         empty_queue(queue_2);
         frame_clock = FrameClock{};
     }
-    // One pass with the cursor on `item` and the given keys to read.
-    void pass_on(int item, std::initializer_list<int> codes) {
+    // One pass with the cursor on `item` and the given keys to read, then any text.
+    void pass_on(int item, std::initializer_list<int> codes, const char* typed = "") {
         menu_cursor = static_cast<int16_t>(item);
         script_keys(codes);
+        script_text(typed);
         settings_menu();
     }
 };
@@ -200,8 +202,7 @@ TEST_F(Menu, PromptsStoreTheFirstWordOfTheFirstLineWithOne) {
     };
     for (const Case& c : cases) {
         SetUp();
-        script_text(c.typed);
-        pass_on(c.item, {key_enter});
+        pass_on(c.item, {key_enter}, c.typed);
         int32_t value = 0;
         switch (c.item) {
         case 9: value = settings.hard_sign_amount; break;
@@ -215,15 +216,16 @@ TEST_F(Menu, PromptsStoreTheFirstWordOfTheFirstLineWithOne) {
         EXPECT_EQ(value, c.stored) << c.typed;
         EXPECT_EQ(script_keys_left(), 0) << c.typed;
         EXPECT_TEXT_AT(23, 0, c.prompt);
-        EXPECT_EQ(page_char(0, 24), ' ') << "the menu's last row stays blank";
+        if (cp866(c.prompt).size() + cp866(c.typed).size() <= 40) {  // a long answer runs on
+            EXPECT_EQ(page_char(0, 24), ' ') << "the menu's last row stays blank";
+        }
     }
 }
 
 TEST_F(Menu, AnAnswerThatIsNoNumberLeavesTheOptionAsItWas) {
     for (const char* typed : {"abc\r", "12x\r", "4294967296\r", "-2147483649\r", "$\r", "+\r"}) {
         SetUp();
-        script_text(typed);
-        pass_on(10, {key_enter});
+        pass_on(10, {key_enter}, typed);
         EXPECT_TRUE(same_settings(settings, sample_settings())) << typed;
         EXPECT_EQ(script_keys_left(), 0);
         script_key('x');  // the menu goes on

@@ -2,6 +2,17 @@
 #pragma once
 #include <string>
 #include "console/scripted.h"
+#include "engine/engine.h"
+#include "opponent/opponent.h"
+
+// The bodies a match needs, reserved once per test program as at start-up.
+inline void reserve_match_storage() {
+    static bool reserved = false;
+    if (reserved) return;
+    init_body_pool();
+    allocate_balls();
+    reserved = true;
+}
 
 inline std::string cp866(const char* utf8) {
     std::string codes;
