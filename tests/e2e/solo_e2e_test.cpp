@@ -19,6 +19,14 @@ static const std::string solo = SOLO_PROGRAM;
 static const char* const test_settings =
     "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n0\r\n0\r\n10\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
 
+// Worm 2's head: the green face (no balls play, and worm 1 is red).
+static bool find_worm_2(const TmuxScreen& cells, int& column, int& row) {
+    for (row = 1; row < int(cells.size()); ++row)
+        for (column = 0; column < int(cells[row].size()); ++column)
+            if (cells[row][column].glyph == "☻" && cells[row][column].foreground == 2) return true;
+    return false;
+}
+
 class Solo : public ::testing::Test {
 protected:
     TmuxSession tmux;
@@ -34,6 +42,7 @@ protected:
         tmux_stop(tmux);
         if (!folder.empty()) {
             std::remove(path("gamma.zt1").c_str());
+            std::remove(path("exit_status").c_str());
             rmdir(folder.c_str());
         }
     }
@@ -46,8 +55,29 @@ protected:
         return text.str();
     }
 
-    // exec, so that the pane's process is solo itself.
-    void start() { ASSERT_TRUE(tmux_start(tmux, "exec " + solo, 80, 50, folder)); }
+    // The shell notes solo's exit status in a file: tmux now and then loses the
+    // status of a pane's command.
+    void start() { ASSERT_TRUE(tmux_start(tmux, solo + "; echo $? > exit_status", 80, 50, folder)); }
+    bool wait_exit(int& status) const {
+        for (int tries = 0; tries < int(wait_seconds * 50); ++tries) {
+            std::ifstream in(path("exit_status"));
+            std::string line;
+            if (std::getline(in, line) && !line.empty()) {
+                status = std::atoi(line.c_str());
+                return true;
+            }
+            usleep(20 * 1000);
+        }
+        return false;
+    }
+    // solo's process id: the one child of the pane's shell.
+    int solo_pid() const {
+        std::string shell = tmux_format(tmux, "#{pane_pid}");
+        std::ifstream in("/proc/" + shell + "/task/" + shell + "/children");
+        int pid = 0;
+        in >> pid;
+        return pid;
+    }
     void start_in_menu() {
         write_settings(test_settings);
         ASSERT_NO_FATAL_FAILURE(start());
@@ -74,7 +104,7 @@ protected:
     void quit_from_menu_top() {
         keys({"Down", "Enter"});
         int status = -1;
-        ASSERT_TRUE(tmux_wait_exit(tmux, wait_seconds, &status)) << tmux_capture(tmux);
+        ASSERT_TRUE(wait_exit(status)) << tmux_capture(tmux);
         EXPECT_EQ(status, 0);
     }
     // Polls the screen with its colours until worm 2's head stands where
@@ -94,14 +124,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 56, "http://zoltrane.invalid/"));
     }
 };
-
-// Worm 2's head: the green face (no balls play, and worm 1 is red).
-static bool find_worm_2(const TmuxScreen& cells, int& column, int& row) {
-    for (row = 1; row < int(cells.size()); ++row)
-        for (column = 0; column < int(cells[row].size()); ++column)
-            if (cells[row][column].glyph == "☻" && cells[row][column].foreground == 2) return true;
-    return false;
-}
 
 TEST_F(Solo, MenuShowsEveryItemAtItsPlace) {
     ASSERT_NO_FATAL_FAILURE(start_in_menu());
@@ -216,7 +238,7 @@ TEST_F(Solo, AMatchUnderTheArrowKeysWithHelpPauseAndF10) {
 TEST_F(Solo, AMissingSettingsFileEndsWithError2) {
     ASSERT_NO_FATAL_FAILURE(start());
     int status = -1;
-    ASSERT_TRUE(tmux_wait_exit(tmux, wait_seconds, &status)) << tmux_capture(tmux);
+    ASSERT_TRUE(wait_exit(status)) << tmux_capture(tmux);
     EXPECT_EQ(status, 2);
     EXPECT_NE(tmux_capture(tmux).find("Runtime error 002 at "), std::string::npos) << tmux_capture(tmux);
     EXPECT_EQ(access(path("gamma.zt1").c_str(), F_OK), -1) << "no file was created";
@@ -241,7 +263,7 @@ static double processor_seconds(int pid) {
 TEST_F(Solo, APacedMatchSleepsBetweenFrames) {
     ASSERT_NO_FATAL_FAILURE(start_in_menu());
     ASSERT_NO_FATAL_FAILURE(start_match());
-    int pid = std::atoi(tmux_format(tmux, "#{pane_pid}").c_str());
+    int pid = solo_pid();
     ASSERT_GT(pid, 0);
     double used = processor_seconds(pid);
     ASSERT_GE(used, 0);
