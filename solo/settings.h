@@ -1,0 +1,27 @@
+// The settings file of both programs: one integer a line, read at start-up
+// into the program-wide `settings` and written back at a normal end.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "engine/engine.h"
+
+constexpr int solo_settings_lines = 15, duel_settings_lines = 14;  // duel has no tree_depth
+constexpr int error_file_not_found = 2, error_invalid_numeric = 106;
+
+// One token, nothing around it: an optional "+" or "-" and decimal digits, or "$"
+// and hexadecimal digits giving a 32-bit pattern ("$FFFFFFFF" is -1). False for
+// anything else and for a number that does not fit in 32 bits.
+bool parse_integer(const char* text, int length, int32_t& value);
+
+// Reads line_count values (at most 15) from bytes, never past size. Fields
+// without a line, and every value after the end of the text or character 26,
+// are 0. Returns 0, or error_invalid_numeric with out left untouched.
+int parse_settings(const char* bytes, size_t size, int line_count, Settings& out);
+
+// Keeps the counts the engine sizes arrays and loops by within what it can hold.
+void clamp_settings(Settings& s);
+
+// Fill or save the program-wide `settings`; any failure ends the program
+// through fatal_error with the error's number.
+void read_settings(const char* path, int line_count);
+void write_settings(const char* path, int line_count);

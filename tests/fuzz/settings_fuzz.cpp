@@ -1,0 +1,55 @@
+// libFuzzer target: the settings parser and the number rule on arbitrary bytes,
+// with the properties that must hold whatever the file holds.
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include "solo/settings.h"
+
+static void check(bool holds) {
+    if (!holds) std::abort();
+}
+
+static bool same_but_depth(const Settings& a, const Settings& b) {
+    return a.background_color == b.background_color && a.worm1_color == b.worm1_color &&
+           a.worm2_color == b.worm2_color && a.ball_color == b.ball_color &&
+           a.hard_sign_color == b.hard_sign_color && a.wall_color == b.wall_color &&
+           a.speed == b.speed && a.hard_sign_amount == b.hard_sign_amount &&
+           a.active_ball == b.active_ball && a.wall_length == b.wall_length &&
+           a.balls_amount == b.balls_amount && a.nevtupik == b.nevtupik &&
+           a.time_limit == b.time_limit && a.frag_limit == b.frag_limit;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const char* bytes = reinterpret_cast<const char*>(data);
+
+    Settings solo{}, duel{};
+    int solo_code = parse_settings(bytes, size, solo_settings_lines, solo);
+    int duel_code = parse_settings(bytes, size, duel_settings_lines, duel);
+    check(solo_code == 0 || solo_code == error_invalid_numeric);
+    check(duel_code == 0 || duel_code == error_invalid_numeric);
+    // The duel file is the solo file without its last line.
+    if (solo_code == 0) check(duel_code == 0 && same_but_depth(solo, duel));
+    if (duel_code == 0) check(duel.tree_depth == 0);
+    if (solo_code == 0) {
+        clamp_settings(solo);
+        check(solo.balls_amount >= 0 && solo.balls_amount <= ball_capacity);
+        check(solo.wall_length <= max_wall_length);
+        check(solo.tree_depth >= 0 && solo.tree_depth <= max_tree_depth);
+    }
+
+    int32_t value = 0;
+    if (size > 0 && size < 64 && parse_integer(bytes, int(size), value) && bytes[0] != '$') {
+        // A decimal token means what the C library makes of it.
+        char text[64];
+        std::memcpy(text, bytes, size);
+        text[size] = 0;
+        char* end = nullptr;
+        long long expected = std::strtoll(text, &end, 10);
+        check(end == text + size && expected == value);
+    } else if (size >= 64 && size <= INT_MAX) {
+        parse_integer(bytes, int(size), value);
+    }
+    return 0;
+}
