@@ -48,16 +48,15 @@ static int32_t match_seconds() {
     return static_cast<int32_t>(frame_clock.last_reading - frame_clock.start_time);
 }
 
+// Columns 16 to 21 as "mmm:ss"; the seconds' leading zero follows the colon,
+// so a clock past 999 minutes grows to the right instead of losing its colon.
 void draw_match_clock() {
     int32_t t = match_seconds();
     goto_xy(16, 0);
     write_int(t / 60, 3);
     write_char(':');
-    write_int(t % 60, 2);
-    if (t % 60 < 10) {
-        goto_xy(20, 0);
-        write_char('0');
-    }
+    if (t % 60 < 10) write_char('0');
+    write_int(t % 60, t % 60 < 10 ? 1 : 2);
 }
 
 void check_time_limit() {

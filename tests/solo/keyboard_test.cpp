@@ -86,7 +86,7 @@ TEST_F(Keyboard, MatchClockShowsMinutesAndTwoDigitSeconds) {
     frame_clock.frame_period = 0;
     struct Case { long double seconds; const char* text; } cases[] = {
         {0, "  0:00 "}, {9.99L, "  0:09 "}, {65, "  1:05 "}, {600.5L, " 10:00 "},
-        {3599, " 59:59 "}, {60000, "10000 0"},
+        {3599, " 59:59 "}, {60000, "1000:00"}, {60005, "1000:05"},
     };
     for (const Case& c : cases) {
         for (int column = 16; column < 23; ++column) put_word(column, 0, 0x0700 | '#');
