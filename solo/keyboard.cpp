@@ -55,8 +55,9 @@ void draw_match_clock() {
     goto_xy(16, 0);
     write_int(t / 60, 3);
     write_char(':');
-    if (t % 60 < 10) write_char('0');
-    write_int(t % 60, t % 60 < 10 ? 1 : 2);
+    int seconds = t % 60;
+    write_char(static_cast<uint8_t>('0' + seconds / 10));
+    write_char(static_cast<uint8_t>('0' + seconds % 10));
 }
 
 void check_time_limit() {
