@@ -1,0 +1,472 @@
+// The terminal backend of the console layer: shows the page through ncursesw,
+// turns keys into PC codes, keeps the clock and the random numbers, and gives
+// the terminal back on every way out.
+#include <curses.h>
+#include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <math.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "console/console.h"
+
+// The menu never writes its last row, so that it fits an 80 x 24 terminal.
+constexpr int menu_rows_needed = menu_rows - 1;
+
+constexpr int escape_delay_ms = 25;  // a lone Escape waits this long for a sequence
+constexpr int key_queue_size = 64;   // PC codes read from the terminal, not yet taken
+
+static volatile sig_atomic_t started;  // the terminal is ours
+static volatile sig_atomic_t resumed;  // back from a suspend: take it again, redraw all
+static bool screen_made;
+constexpr int input_fd = STDIN_FILENO;
+
+static wchar_t glyphs[256];  // what each code page 866 code shows as
+
+// ---- Colours ----------------------------------------------------------------
+
+struct Style {
+    bool ready;
+    int pair;
+    attr_t flags;
+};
+
+static int colour_depth;     // 16, 8 or 0 terminal colours we use
+static Style styles[256];    // per attribute byte, made on first use
+static int combo_pair[256];  // terminal background * 16 + foreground -> pair
+static int next_pair = 1;
+
+// PC colour order is blue before red; the terminal's is red before blue.
+static const short pc_to_ansi[8] = {
+    COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN, COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
+};
+
+static int pair_for(int foreground, int background) {
+    int& pair = combo_pair[background * 16 + foreground];
+    if (pair == 0 && next_pair < COLOR_PAIRS && init_extended_pair(next_pair, foreground, background) == OK)
+        pair = next_pair++;
+    return pair;  // 0, the terminal's default, once the pairs run out
+}
+
+// Bit 7 of the attribute is shown as a bright background, never as blinking.
+static const Style& style_of(uint8_t attribute) {
+    Style& style = styles[attribute];
+    if (style.ready) return style;
+    int foreground = attribute & 15, background = attribute >> 4;
+    style.flags = A_NORMAL;
+    if (colour_depth == 16) {
+        style.pair = pair_for(pc_to_ansi[foreground & 7] + (foreground & 8),
+                              pc_to_ansi[background & 7] + (background & 8));
+    } else if (colour_depth == 8) {
+        style.pair = pair_for(pc_to_ansi[foreground & 7], pc_to_ansi[background & 7]);
+        if (foreground & 8) style.flags = A_BOLD;
+    } else {
+        style.pair = 0;
+        if (foreground & 8) style.flags |= A_BOLD;
+        if (background & 7) style.flags |= A_REVERSE;
+    }
+    style.ready = true;
+    return style;
+}
+
+static void choose_colours() {
+    colour_depth = 0;
+    if (has_colors() && start_color() == OK) colour_depth = COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
+}
+
+// ---- Glyphs -----------------------------------------------------------------
+
+// What a terminal without UTF-8 shows: close ASCII shapes, Cyrillic transliterated.
+static const char ascii_low[] = " @@v***.#o#&&dd*><|!PS_|^v><L-^v";
+static const char ascii_high[] =
+    "ABVGDEZZIJKLMNOPRSTUFHCCSSbYbEUA"  // А..Я
+    "abvgdezzijklmnop"                  // а..п
+    ".:#|++++++|+++++++++-++++++++-++"  // shades and box lines
+    "+++++++++++#####"
+    "rstufhccssbybeua"                  // р..я
+    "EeEeIiUuo..vN*# ";
+static_assert(sizeof ascii_low == 33 && sizeof ascii_high == 129, "one stand-in per code");
+
+static void choose_glyphs() {
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    for (int code = 0; code < 256; ++code) {
+        if (utf8) glyphs[code] = static_cast<wchar_t>(cp866_unicode[code]);
+        else if (code < 32) glyphs[code] = ascii_low[code];
+        else if (code < 127) glyphs[code] = code;
+        else if (code == 127) glyphs[code] = '^';
+        else glyphs[code] = ascii_high[code - 128];
+    }
+}
+
+// ---- Signals ----------------------------------------------------------------
+
+static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int ending_signal_count = sizeof ending_signals / sizeof ending_signals[0];
+static struct sigaction previous_ending[ending_signal_count];
+static struct sigaction previous_suspend;
+static sigset_t held_signals;
+
+// The handlers call endwin, so they must never run inside a curses call.
+static void hold_signals() { sigprocmask(SIG_BLOCK, &held_signals, nullptr); }
+static void release_signals() { sigprocmask(SIG_UNBLOCK, &held_signals, nullptr); }
+
+static void on_ending_signal(int sig) {
+    if (started) endwin();
+    started = 0;
+    raise(sig);  // the handler was reset to the default and the signal is not blocked
+}
+
+static void install_suspend_handler();
+
+static void on_suspend(int) {
+    int saved_errno = errno;
+    if (started) endwin();
+    raise(SIGTSTP);  // the default action: stop here until continued
+    install_suspend_handler();
+    resumed = 1;
+    errno = saved_errno;
+}
+
+static void install_suspend_handler() {
+    struct sigaction action = {};
+    action.sa_handler = on_suspend;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+// A signal ignored when we started (nohup, a background job) stays ignored.
+static void install_signal_handlers() {
+    sigemptyset(&held_signals);
+    for (int i = 0; i < ending_signal_count; ++i) {
+        sigaddset(&held_signals, ending_signals[i]);
+        sigaction(ending_signals[i], nullptr, &previous_ending[i]);
+        if (previous_ending[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action = {};
+        action.sa_handler = on_ending_signal;
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(ending_signals[i], &action, nullptr);
+    }
+    sigaddset(&held_signals, SIGTSTP);
+    sigaction(SIGTSTP, nullptr, &previous_suspend);
+    if (previous_suspend.sa_handler != SIG_IGN) install_suspend_handler();
+}
+
+static void restore_signal_handlers() {
+    for (int i = 0; i < ending_signal_count; ++i) sigaction(ending_signals[i], &previous_ending[i], nullptr);
+    sigaction(SIGTSTP, &previous_suspend, nullptr);
+}
+
+// ---- Clock ------------------------------------------------------------------
+
+static bool clock_ready;
+static long double wall_origin;  // seconds since local midnight at start-up
+static int64_t monotonic_origin;  // nanoseconds of the monotonic clock then
+
+static int64_t monotonic_ns() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+static void take_clock_origin() {
+    if (clock_ready) return;
+    timespec wall;
+    clock_gettime(CLOCK_REALTIME, &wall);
+    monotonic_origin = monotonic_ns();
+    time_t seconds = wall.tv_sec;
+    tm local;
+    localtime_r(&seconds, &local);
+    wall_origin = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + wall.tv_nsec / 1e9L;
+    clock_ready = true;
+}
+
+long double clock_seconds() {
+    take_clock_origin();
+    return wall_origin + (monotonic_ns() - monotonic_origin) / 1e9L;
+}
+
+// ---- Keys -------------------------------------------------------------------
+
+static int key_queue[key_queue_size];
+static int key_head, key_count;
+
+static void push_key(int code) {
+    key_queue[(key_head + key_count) % key_queue_size] = code;
+    ++key_count;
+}
+
+static void push_extended(int code) {
+    push_key(key_extended);
+    push_key(code);
+}
+
+static int pop_key() {
+    int code = key_queue[key_head];
+    key_head = (key_head + 1) % key_queue_size;
+    --key_count;
+    return code;
+}
+
+struct ExtendedKey {
+    int curses_key;
+    int pc_code;
+};
+
+static const ExtendedKey extended_keys[] = {
+    {KEY_UP, key_up}, {KEY_DOWN, key_down}, {KEY_LEFT, key_left}, {KEY_RIGHT, key_right},
+    {KEY_F(1), key_f1}, {KEY_F(2), 60}, {KEY_F(3), 61}, {KEY_F(4), 62}, {KEY_F(5), 63},
+    {KEY_F(6), 64}, {KEY_F(7), 65}, {KEY_F(8), 66}, {KEY_F(9), 67}, {KEY_F(10), key_f10},
+    {KEY_F(11), 133}, {KEY_F(12), 134}, {KEY_HOME, 71}, {KEY_END, 79}, {KEY_PPAGE, 73},
+    {KEY_NPAGE, 81}, {KEY_IC, 82}, {KEY_DC, 83}, {KEY_B2, 76},
+};
+
+static bool page_on_screen;  // the terminal shows the page as in shown[]
+static char shown_notice[96];  // or this notice, when too small for the page
+
+// The terminal's picture is lost: the next showing sends everything.
+static void terminal_resized() {
+    page_on_screen = false;
+    shown_notice[0] = 0;
+    clearok(curscr, TRUE);
+}
+
+static void take_function_key(wint_t key) {
+    if (key == KEY_RESIZE) return terminal_resized();  // never a key for the game
+    if (key == KEY_ENTER) return push_key(key_enter);
+    if (key == KEY_BACKSPACE) return push_key(key_backspace);
+    for (const ExtendedKey& k : extended_keys)
+        if (static_cast<wint_t>(k.curses_key) == key) return push_extended(k.pc_code);
+}
+
+static void take_character(wint_t c) {
+    if (c == '\r' || c == '\n') return push_key(key_enter);
+    if (c == 127 || c == 8) return push_key(key_backspace);
+    if (c < 128) return push_key(static_cast<int>(c));
+    for (int code = 128; code < 256; ++code)
+        if (cp866_unicode[code] == c) return push_key(code);
+}
+
+// Escape then 1 is F1, Escape then 0 is F10, as in terminal file managers.
+// curses has already waited the escape delay for what follows the Escape.
+static void take_escape() {
+    wint_t next;
+    int kind = get_wch(&next);
+    if (kind == OK && next == '1') return push_extended(key_f1);
+    if (kind == OK && next == '0') return push_extended(key_f10);
+    push_key(key_escape);
+    if (kind == OK) unget_wch(static_cast<wchar_t>(next));
+    else if (kind == KEY_CODE_YES) ungetch(static_cast<int>(next));
+}
+
+// Reads what the terminal has without waiting; the rest stays in the terminal.
+static void take_input() {
+    wint_t c;
+    int kind;
+    while (key_count <= key_queue_size - 2 && (kind = get_wch(&c)) != ERR) {
+        if (kind == KEY_CODE_YES) take_function_key(c);
+        else if (c == 27) take_escape();
+        else take_character(c);
+    }
+}
+
+// ---- Showing the page -------------------------------------------------------
+
+static ScreenCell shown[page_cells];
+static ScreenMode shown_mode;
+
+static void follow_terminal_size() {
+    winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        is_term_resized(size.ws_row, size.ws_col))
+        resizeterm(size.ws_row, size.ws_col);
+}
+
+static void draw_cell(int column, int row, ScreenCell word) {
+    const Style& style = style_of(static_cast<uint8_t>(word >> 8));
+    wchar_t text[2] = {glyphs[word & 0xFF], 0};
+    int pair = style.pair;
+    cchar_t cell;
+    setcchar(&cell, text, style.flags, 0, &pair);
+    mvwadd_wch(stdscr, row, column, &cell);  // the bottom-right cell reports an error but is drawn
+}
+
+static void show_notice(int columns, int rows) {
+    char notice[sizeof shown_notice];
+    std::snprintf(notice, sizeof notice, "Zoltrane needs a terminal of %d x %d;\nthis one is %d x %d.",
+                  columns, rows, COLS, LINES);
+    if (!page_on_screen && std::strcmp(notice, shown_notice) == 0) return;
+    erase();
+    mvaddstr(0, 0, notice);
+    refresh();
+    std::strcpy(shown_notice, notice);
+    page_on_screen = false;
+}
+
+// Sends the cells that changed since the last showing, or all after a mode
+// switch, a resize or a resume.
+static void show_page() {
+    if (!started) return;
+    hold_signals();
+    if (resumed) {
+        resumed = 0;
+        reset_prog_mode();  // keys are read in our modes; the next refresh takes the rest back
+        follow_terminal_size();
+        terminal_resized();
+    }
+    take_input();
+    int columns = page_columns(), rows = page_rows();
+    int rows_needed = current_mode() == mode_menu ? menu_rows_needed : rows;
+    if (COLS < columns || LINES < rows_needed) {
+        show_notice(columns, rows_needed);
+    } else {
+        bool all = !page_on_screen || shown_mode != current_mode();
+        bool changed = all;
+        if (all) erase();
+        int visible_rows = rows < LINES ? rows : LINES;
+        for (int row = 0; row < visible_rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                ScreenCell word = page_word(column, row);
+                ScreenCell& was = shown[row * columns + column];
+                if (!all && word == was) continue;
+                draw_cell(column, row, word);
+                was = word;
+                changed = true;
+            }
+        if (changed) refresh();
+        page_on_screen = true;
+        shown_mode = current_mode();
+        shown_notice[0] = 0;
+    }
+    release_signals();
+}
+
+// ---- Start and stop ---------------------------------------------------------
+
+void console_stop() {
+    if (!started) return;
+    hold_signals();
+    endwin();
+    started = 0;
+    restore_signal_handlers();
+    release_signals();
+}
+
+// Cbreak rather than raw: Ctrl-C and Ctrl-Z keep interrupting and suspending.
+// Flow control is off, so that Ctrl-S cannot freeze the screen.
+static void take_terminal_modes() {
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    leaveok(stdscr, TRUE);
+    curs_set(0);
+    set_escdelay(escape_delay_ms);
+    termios modes;
+    if (tcgetattr(input_fd, &modes) == 0) {
+        modes.c_iflag &= ~(IXON | IXOFF);
+        tcsetattr(input_fd, TCSANOW, &modes);
+        def_prog_mode();
+    }
+}
+
+void console_start() {
+    if (started) return;
+    take_clock_origin();
+    setlocale(LC_ALL, "");
+    choose_glyphs();
+    install_signal_handlers();
+    hold_signals();
+    if (!screen_made) {
+        // Without cursor addressing (a "dumb" terminal) there is no page to show.
+        const char* term = std::getenv("TERM");
+        SCREEN* screen = newterm(nullptr, stdout, stdin);
+        char* cursor_address = screen ? tigetstr("cup") : nullptr;
+        if (!cursor_address || cursor_address == reinterpret_cast<char*>(-1)) {
+            if (screen) endwin();
+            release_signals();
+            restore_signal_handlers();
+            std::fprintf(stderr, "Zoltrane cannot use the terminal type \"%s\".\n", term ? term : "");
+            std::exit(EXIT_FAILURE);
+        }
+        screen_made = true;
+        std::atexit(console_stop);
+        take_terminal_modes();
+        choose_colours();
+    }  // after a stop, the next refresh takes the terminal back
+    started = 1;
+    resumed = 0;
+    terminal_resized();
+    release_signals();
+}
+
+// ---- Waiting ----------------------------------------------------------------
+
+// The terminal is gone (hang-up, end of input): end as a hang-up would, rather
+// than wait for keys that can never come.
+[[noreturn]] static void input_lost() {
+    console_stop();
+    signal(SIGHUP, SIG_DFL);
+    raise(SIGHUP);
+    std::exit(EXIT_FAILURE);
+}
+
+// Sleeps until input comes, or a signal (resize, resume) wants the page shown.
+static void wait_for_input() {
+    pollfd input = {input_fd, POLLIN, 0};
+    if (poll(&input, 1, -1) <= 0) return;
+    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) input_lost();
+    int waiting = 0;
+    if (ioctl(input_fd, FIONREAD, &waiting) == 0 && waiting == 0) input_lost();  // readable but empty: end of file
+}
+
+bool key_available() {
+    show_page();
+    return key_count > 0;
+}
+
+int read_key() {
+    console_start();  // a key needs the terminal
+    for (;;) {
+        show_page();
+        if (key_count > 0) return pop_key();
+        wait_for_input();
+    }
+}
+
+void sleep_until(long double when) {
+    show_page();
+    take_clock_origin();
+    // One nanosecond more, so that rounding never wakes us a hair early.
+    long double offset = ceill((when - wall_origin) * 1e9L) + 1;
+    int64_t due_ns = monotonic_origin + static_cast<int64_t>(offset > 0 ? offset : 0);
+    timespec due = {static_cast<time_t>(due_ns / 1000000000), static_cast<long>(due_ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR)
+        show_page();  // a resize or a resume: show it now, then sleep on
+}
+
+// ---- Random numbers and the fatal report ------------------------------------
+
+static uint32_t random_state;
+
+void seed_random(uint32_t seed) { random_state = seed; }
+
+double random_real() {
+    random_state = random_state * 134775813u + 1u;
+    return random_state / 4294967296.0;
+}
+
+void fatal_error(int code, const char* where) {
+    console_stop();
+    std::fprintf(stderr, "Runtime error %03d at %s.\n", code, where);
+    std::exit(code);
+}

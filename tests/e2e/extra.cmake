@@ -1,0 +1,17 @@
+# End-to-end tests of the terminal console: a demo program driven in tmux.
+# tmux_driver is the tmux helper that the end-to-end tests of the programs share.
+if(TARGET console_terminal)
+  set(E2E_DIR ${CMAKE_CURRENT_LIST_DIR})
+  add_executable(console_demo ${E2E_DIR}/console_demo.cpp)
+  target_link_libraries(console_demo PRIVATE console_terminal)
+
+  add_library(tmux_driver STATIC ${E2E_DIR}/tmux.cpp)
+
+  add_executable(e2e_console_tests ${E2E_DIR}/console_e2e_test.cpp)
+  target_link_libraries(e2e_console_tests PRIVATE tmux_driver GTest::gtest_main)
+  target_compile_definitions(e2e_console_tests PRIVATE CONSOLE_DEMO="$<TARGET_FILE:console_demo>")
+  add_dependencies(e2e_console_tests console_demo)
+  set_target_properties(console_demo e2e_console_tests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
+  gtest_discover_tests(e2e_console_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
+endif()
