@@ -1,0 +1,32 @@
+// The search snapshot: its storage, reserved once, and the copy of the match
+// that each search starts from.
+#include <cstring>
+#include "opponent/opponent.h"
+
+void init_body_pool() {
+    for (Body*& body : search_snapshot.body_pool) body = new Body();
+}
+
+// Segment k of a match body goes to segment depth + k, so that every move of
+// the search writes one new head below the current one instead of shifting.
+static void copy_body(Body& into, const Body& from, int16_t depth) {
+    into.direction = from.direction;
+    into.length = from.length;
+    for (int k = 0; k <= from.length; k++) into.segments[depth + k] = from.segments[k];
+}
+
+void take_snapshot(const CellCode* arena, const Body* const worms[2], Body* const* balls,
+                   int16_t ball_count, int16_t depth) {
+    SearchSnapshot& s = search_snapshot;
+    std::memcpy(s.search_arena, arena, sizeof s.search_arena);
+    s.body_count = static_cast<int16_t>(ball_count + 2);
+    s.depth = depth;
+    for (int b = 0; b < s.body_count; b++) {
+        const Body& from = b < 2 ? *worms[b] : *balls[b - 2];
+        copy_body(*s.body_pool[b], from, depth);
+        s.lengths[b] = from.length;
+        s.directions[b] = from.direction;
+        for (int k = 0; k <= from.length; k++)
+            s.cells[b][depth + k] = static_cast<uint16_t>(cell_index(from.segments[k].column, from.segments[k].row));
+    }
+}
