@@ -1,0 +1,97 @@
+// The front end shared by solo and duel: lifecycle, settings menu, keyboard
+// controller with frame pacing, pause and help. What differs is a Program record.
+#pragma once
+#include <cstdint>
+#include "engine/engine.h"
+
+// The help screens' support line: this, then the status line's web_address.
+constexpr char support_text[] = "техническая поддержка: ";
+
+constexpr char menu_title[] = "turbo Zoltrane v1.01";
+constexpr char menu_credits[] = "a game of worms and balls";
+
+// Frame pacing: frame k of a match is due at start_time + k * frame_period.
+struct FrameClock {
+    long double frame_period;  // seconds; 0 until a match starts with a positive speed
+    int32_t frame_count;
+    long double start_time;    // moved later by every pause and help display
+    long double last_reading;
+};
+
+// Direction commands typed ahead, oldest at back; a full queue drops its oldest.
+constexpr int key_queue_capacity = 255;
+struct KeyQueue {
+    uint8_t commands[key_queue_capacity];
+    int16_t back;   // slot of the oldest command
+    int16_t count;
+};
+constexpr Direction no_command = -1;  // what take_command gives for an empty queue
+
+enum KeyAction : uint8_t { act_enqueue, act_help, act_end_match, act_pause };
+
+// One entry of a program's key map, matched against a key as read in a match.
+struct KeyBinding {
+    bool extended;       // the second code of a 0-prefixed key
+    uint8_t code;
+    KeyAction action;
+    int8_t worm;         // 1 or 2: whose queue an act_enqueue feeds
+    Direction direction;
+};
+
+struct HelpLine {
+    int16_t row;  // screen row; the rows between lines keep what they showed
+    const char* text;
+    const char* tail;  // written right after text; may be null
+};
+
+// Everything in which solo and duel differ.
+struct Program {
+    const char* settings_file;
+    int settings_lines;
+    int16_t menu_items;        // 17 with the tree depth, 16 without
+    const HelpLine* help;
+    int help_lines;
+    const KeyBinding* keys;
+    int key_count;
+    Controller controller_1, controller_2;
+    int8_t paced_worm;         // the worm whose controller keeps time and reads keys
+    void (*start_up)();        // before the settings are read; may be null
+};
+
+// Front-end state, one instance each for the whole run.
+extern const Program* current_program;
+extern FrameClock frame_clock;
+extern KeyQueue queue_1, queue_2;  // worm 1's and worm 2's typed-ahead commands
+extern int16_t menu_cursor;
+extern uint16_t last_menu_key;
+
+// Each program's record, defined beside its main.
+extern const Program solo_program;
+
+// Key queue.
+void empty_queue(KeyQueue& queue);
+void enqueue_command(KeyQueue& queue, Direction code);
+Direction take_command(KeyQueue& queue);  // oldest first; no_command when empty
+KeyQueue& worm_queue(int worm);
+Body& worm_body(int worm);
+
+// Keyboard controller and what it does inside a frame.
+void wait_for_frame();
+void draw_match_clock();
+void check_time_limit();
+void read_match_keys();
+void pause_match();
+void show_help();
+Direction next_direction(const Body& worm, KeyQueue& queue);
+Direction keyboard_controller();  // the paced worm's controller
+Direction queue_controller();     // the other worm's, from its queue only
+
+// Settings menu.
+void draw_number_item(int index, const char* label, int32_t value);
+void draw_color_item(int index, const char* label, uint16_t color);
+void draw_cursor();
+void start_match();
+void settings_menu();
+
+// Start-up, menu loop, writing the settings back; returns the exit code.
+int run_program(const Program& program);

@@ -1,0 +1,276 @@
+// solo end to end in a tmux pane of 80 x 50: the menu, editing and prompts, a
+// match under the arrow keys with help, pause and F10, quitting, a missing
+// settings file, and the processor time of a paced match.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "tests/e2e/tmux.h"
+
+constexpr double wait_seconds = 5;
+static const std::string solo = SOLO_PROGRAM;
+
+// Colours 0 4 2 15 14 9, speed 10, no hard signs, no active ball, walls of 10,
+// no balls, no nevtupik, no limits, tree depth 0.
+static const char* const test_settings =
+    "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n0\r\n0\r\n10\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
+
+// Worm 2's head: the green face (no balls play, and worm 1 is red).
+static bool find_worm_2(const TmuxScreen& cells, int& column, int& row) {
+    for (row = 1; row < int(cells.size()); ++row)
+        for (column = 0; column < int(cells[row].size()); ++column)
+            if (cells[row][column].glyph == "☻" && cells[row][column].foreground == 2) return true;
+    return false;
+}
+
+class Solo : public ::testing::Test {
+protected:
+    TmuxSession tmux;
+    std::string folder, screen;
+
+    void SetUp() override {
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+        char pattern[] = "/tmp/zt-solo-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        tmux_stop(tmux);
+        if (!folder.empty()) {
+            std::remove(path("gamma.zt1").c_str());
+            std::remove(path("exit_status").c_str());
+            rmdir(folder.c_str());
+        }
+    }
+    std::string path(const char* name) const { return folder + "/" + name; }
+    void write_settings(const char* text) { std::ofstream(path("gamma.zt1"), std::ios::binary) << text; }
+    std::string read_settings() const {
+        std::ifstream in(path("gamma.zt1"), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The shell notes solo's exit status in a file: tmux now and then loses the
+    // status of a pane's command.
+    void start() { ASSERT_TRUE(tmux_start(tmux, solo + "; echo $? > exit_status", 80, 50, folder)); }
+    bool wait_exit(int& status) const {
+        for (int tries = 0; tries < int(wait_seconds * 50); ++tries) {
+            std::ifstream in(path("exit_status"));
+            std::string line;
+            if (std::getline(in, line) && !line.empty()) {
+                status = std::atoi(line.c_str());
+                return true;
+            }
+            usleep(20 * 1000);
+        }
+        return false;
+    }
+    // solo's process id: the one child of the pane's shell.
+    int solo_pid() const {
+        std::string shell = tmux_format(tmux, "#{pane_pid}");
+        std::ifstream in("/proc/" + shell + "/task/" + shell + "/children");
+        int pid = 0;
+        in >> pid;
+        return pid;
+    }
+    void start_in_menu() {
+        write_settings(test_settings);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
+    }
+    void keys(const std::vector<std::string>& names) { ASSERT_TRUE(tmux_send_keys(tmux, names)); }
+    void wait_for(const std::string& text) {
+        ASSERT_TRUE(tmux_wait_for_text(tmux, text, wait_seconds, &screen)) << "no \"" << text << "\" in\n" << screen;
+    }
+    // Waits until the given cells of a row read text.
+    void wait_for_at(int row, int column, const std::string& text) {
+        bool found = tmux_wait_until(
+            tmux, [&](const std::string& s) { return tmux_text(s, row, column, count(text)) == text; },
+            wait_seconds, &screen);
+        ASSERT_TRUE(found) << "no \"" << text << "\" at row " << row << " column " << column << " in\n" << screen;
+    }
+    static int count(const std::string& utf8) {
+        int n = 0;
+        for (char c : utf8) n += (c & 0xC0) != 0x80;
+        return n;
+    }
+    std::string at(int row, int column, int n) const { return tmux_text(screen, row, column, n); }
+
+    void quit_from_menu_top() {
+        keys({"Down", "Enter"});
+        int status = -1;
+        ASSERT_TRUE(wait_exit(status)) << tmux_capture(tmux);
+        EXPECT_EQ(status, 0);
+    }
+    // Polls the screen with its colours until worm 2's head stands where
+    // where_ok accepts it, and leaves it in column and row.
+    bool wait_for_worm_2(int& column, int& row, bool (*where_ok)(int, int, int, int), int last_column = -1,
+                         int last_row = -1) {
+        for (int tries = 0; tries < int(wait_seconds * 50); ++tries) {
+            TmuxScreen cells = tmux_screen(tmux);
+            if (find_worm_2(cells, column, row) && where_ok(column, row, last_column, last_row)) return true;
+            usleep(20 * 1000);
+        }
+        screen = tmux_capture(tmux);
+        return false;
+    }
+    void start_match() {
+        keys({"Enter"});
+        ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 56, "http://zoltrane.invalid/"));
+    }
+};
+
+TEST_F(Solo, MenuShowsEveryItemAtItsPlace) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu());
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(20, 3, "tree depth        0"));
+    const char* rows[] = {
+        "   turbo Zoltrane v1.01☻",
+        "   a game of worms and balls☻",
+        "",
+        " ☻ Start!!!!         ☻",
+        "   Quit!!!!!          ☻",
+        "   background color  ☻",
+        "   wall color        ☻",
+        "   ъ color           ☻",
+        "   worm 1 color      ☻",
+        "   worm 2 color      ☻",
+        "   ball color        ☻",
+        "   active ball      ☻FALSE",
+        "   ъ amount          0",
+        "   speed (fps)       10",
+        "   wall length       10",
+        "   balls amount      0",
+        "   nevtupik         ☻FALSE",
+        "   time limit (min)  0",
+        "   frag limit        0",
+        "   tree depth        0",
+    };
+    for (int i = 0; i < 20; ++i) {
+        std::string expected = rows[i];
+        EXPECT_EQ(at(i + 1, 0, count(expected) + 1), expected + " ") << "row " << i + 1;
+    }
+    TmuxScreen cells = tmux_screen(tmux);
+    ASSERT_GE(cells.size(), 10u);
+    EXPECT_EQ(cells[7][21].foreground, 12) << "wall colour 9, light blue";
+    EXPECT_EQ(cells[9][21].foreground, 1) << "worm 1 colour 4, red";
+    EXPECT_EQ(cells[10][21].foreground, 2) << "worm 2 colour 2, green";
+}
+
+TEST_F(Solo, ItemsAreEditedAndWrittenBackOnQuit) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu());
+    keys({"Down", "Down", "Down", "Right"});  // wall colour 9 -> 10
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(7, 1, "☻ wall color"));
+    keys({"Down", "Down", "Down", "Down", "Down", "Enter"});  // active ball on
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(12, 1, "☻ active ball      ☻TRUE "));
+    keys({"Down", "Enter"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(23, 0, "enter ъ number [0..4000] "));
+    ASSERT_TRUE(tmux_type(tmux, "12 abc"));
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(23, 0, "enter ъ number [0..4000] 12 abc"));
+    keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(13, 3, "ъ amount          12 "));
+    EXPECT_EQ(at(23, 0, 40), std::string(40, ' ')) << "the prompt is gone with the next pass";
+    keys({"Down", "Enter"});  // speed: letters leave it as it was
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(23, 0, "enter speed (fps) [1..1001] "));
+    ASSERT_TRUE(tmux_type(tmux, "fast"));
+    keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(23, 0, std::string(40, ' ')));
+    EXPECT_EQ(at(14, 3, 21), "speed (fps)       10 ");
+    TmuxScreen cells = tmux_screen(tmux);
+    EXPECT_EQ(cells[7][21].foreground, 10) << "wall colour 10, light green";
+    for (int i = 0; i < 10; ++i) keys({"Up"});  // back to the top
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+    EXPECT_EQ(read_settings(), "0\r\n4\r\n2\r\n15\r\n14\r\n10\r\n10\r\n12\r\n1\r\n10\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
+}
+
+TEST_F(Solo, AMatchUnderTheArrowKeysWithHelpPauseAndF10) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu());
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    EXPECT_EQ(at(0, 26, 3), "══☻");
+    EXPECT_EQ(at(0, 52, 3), "☻══");
+    for (int row : {1, 10, 41, 50 - 1}) EXPECT_EQ(at(row, 35, 10), "██████████") << "row " << row;
+    EXPECT_EQ(at(11, 35, 10), std::string(10, ' '));
+
+    // The worm runs up its column until told otherwise.
+    int column = 0, row = 0;
+    ASSERT_TRUE(wait_for_worm_2(column, row, [](int, int, int, int) { return true; })) << screen;
+    EXPECT_EQ(column, 19);
+    keys({"Left"});
+    ASSERT_TRUE(wait_for_worm_2(column, row, [](int c, int, int, int) { return c <= 16; })) << screen;
+
+    keys({"F1"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(13, 0, "техническая поддержка: http://zoltrane.invalid/"));
+    EXPECT_EQ(at(5, 0, 5), "help ");
+    EXPECT_EQ(at(8, 0, 26), "2st worm (green) - arrows ");
+    EXPECT_EQ(at(9, 0, 22), "space-pause, f10-exit ");
+    EXPECT_EQ(at(11, 0, 34), "zoltrane for 1 player - ai vs you ");
+    keys({"x"});  // any key goes back to the match
+
+    // A pause stops the worm and the clock.
+    keys({"Space"});
+    usleep(300 * 1000);
+    TmuxScreen before = tmux_screen(tmux);
+    sleep(2);
+    TmuxScreen during = tmux_screen(tmux);
+    ASSERT_GE(before.size(), 1u);
+    ASSERT_GE(during.size(), 1u);
+    for (int c = 16; c < 22; ++c) EXPECT_EQ(during[0][c].glyph, before[0][c].glyph) << "clock column " << c;
+    int paused_column = 0, paused_row = 0, still_column = 0, still_row = 0;
+    ASSERT_TRUE(find_worm_2(before, paused_column, paused_row));
+    ASSERT_TRUE(find_worm_2(during, still_column, still_row));
+    EXPECT_EQ(still_column, paused_column);
+    EXPECT_EQ(still_row, paused_row);
+    keys({"x"});
+    ASSERT_TRUE(wait_for_worm_2(column, row, [](int c, int r, int c0, int r0) { return c != c0 || r != r0; },
+                                paused_column, paused_row)) << screen;
+
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+    EXPECT_EQ(read_settings(), test_settings);
+}
+
+TEST_F(Solo, AMissingSettingsFileEndsWithError2) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    int status = -1;
+    ASSERT_TRUE(wait_exit(status)) << tmux_capture(tmux);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(tmux_capture(tmux).find("Runtime error 002 at "), std::string::npos) << tmux_capture(tmux);
+    EXPECT_EQ(access(path("gamma.zt1").c_str(), F_OK), -1) << "no file was created";
+}
+
+// utime + stime of a process, in seconds.
+static double processor_seconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t end_of_name = stat.rfind(')');
+    if (end_of_name == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(end_of_name + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {  // field 3 is the state
+        if (i == 14) utime = std::atol(field.c_str());
+        if (i == 15) stime = std::atol(field.c_str());
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(Solo, APacedMatchSleepsBetweenFrames) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu());
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    int pid = solo_pid();
+    ASSERT_GT(pid, 0);
+    double used = processor_seconds(pid);
+    ASSERT_GE(used, 0);
+    sleep(10);
+    double spent = processor_seconds(pid) - used;
+    EXPECT_LT(spent, 0.5) << "processor seconds over ten seconds of play";
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+}
