@@ -269,6 +269,9 @@ TEST_F(Solo, APacedMatchSleepsBetweenFrames) {
     ASSERT_GE(used, 0);
     sleep(10);
     double spent = processor_seconds(pid) - used;
+    // The match really ran all along: its clock has passed ten seconds.
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 18, "0:1"));
+    std::printf("processor time over ten seconds of play: %.2f s\n", spent);
     EXPECT_LT(spent, 0.5) << "processor seconds over ten seconds of play";
     keys({"F10"});
     ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
