@@ -25,3 +25,13 @@ if(TARGET solo AND TARGET tmux_driver)
   set_target_properties(e2e_solo_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
   gtest_discover_tests(e2e_solo_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 90)
 endif()
+
+# duel end to end: the real program in a pane, each test in a folder of its own.
+if(TARGET duel AND TARGET tmux_driver)
+  add_executable(e2e_duel_tests ${CMAKE_CURRENT_LIST_DIR}/duel_e2e_test.cpp)
+  target_link_libraries(e2e_duel_tests PRIVATE tmux_driver GTest::gtest_main)
+  target_compile_definitions(e2e_duel_tests PRIVATE DUEL_PROGRAM="$<TARGET_FILE:duel>")
+  add_dependencies(e2e_duel_tests duel)
+  set_target_properties(e2e_duel_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
+  gtest_discover_tests(e2e_duel_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 90)
+endif()

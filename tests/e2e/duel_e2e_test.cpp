@@ -1,0 +1,165 @@
+// duel end to end in a tmux pane of 80 x 50: the menu without the tree depth,
+// a match with worm 1 on the letters and worm 2 on the arrows, duel's help,
+// and gamma.pal written back on quit.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "tests/e2e/tmux.h"
+
+constexpr double wait_seconds = 5;
+static const std::string duel = DUEL_PROGRAM;
+
+// Colours 0 4 2 15 14 9, speed 10, no hard signs, no active ball, walls of 10,
+// no balls, no nevtupik, no limits.
+static const char* const test_settings =
+    "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n0\r\n0\r\n10\r\n0\r\n0\r\n0\r\n0\r\n";
+
+constexpr int red = 1, green = 2;  // worm 1's colour 4 and worm 2's colour 2 on the terminal
+
+// A worm's head: the face in its colour (no balls play).
+static bool find_worm(const TmuxScreen& cells, int foreground, int& column, int& row) {
+    for (row = 1; row < int(cells.size()); ++row)
+        for (column = 0; column < int(cells[row].size()); ++column)
+            if (cells[row][column].glyph == "☻" && cells[row][column].foreground == foreground) return true;
+    return false;
+}
+
+struct Heads {
+    int column_1 = -1, row_1 = -1, column_2 = -1, row_2 = -1;
+};
+
+class Duel : public ::testing::Test {
+protected:
+    TmuxSession tmux;
+    std::string folder, screen;
+
+    void SetUp() override {
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+        char pattern[] = "/tmp/zt-duel-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        tmux_stop(tmux);
+        if (!folder.empty()) {
+            std::remove(path("gamma.pal").c_str());
+            std::remove(path("exit_status").c_str());
+            rmdir(folder.c_str());
+        }
+    }
+    std::string path(const char* name) const { return folder + "/" + name; }
+    std::string read_settings() const {
+        std::ifstream in(path("gamma.pal"), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The shell notes duel's exit status in a file: tmux now and then loses the
+    // status of a pane's command.
+    bool wait_exit(int& status) const {
+        for (int tries = 0; tries < int(wait_seconds * 50); ++tries) {
+            std::ifstream in(path("exit_status"));
+            std::string line;
+            if (std::getline(in, line) && !line.empty()) {
+                status = std::atoi(line.c_str());
+                return true;
+            }
+            usleep(20 * 1000);
+        }
+        return false;
+    }
+    void start_in_menu() {
+        std::ofstream(path("gamma.pal"), std::ios::binary) << test_settings;
+        ASSERT_TRUE(tmux_start(tmux, duel + "; echo $? > exit_status", 80, 50, folder));
+        ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
+    }
+    void keys(const std::vector<std::string>& names) { ASSERT_TRUE(tmux_send_keys(tmux, names)); }
+    void wait_for(const std::string& text) {
+        ASSERT_TRUE(tmux_wait_for_text(tmux, text, wait_seconds, &screen)) << "no \"" << text << "\" in\n" << screen;
+    }
+    void wait_for_at(int row, int column, const std::string& text) {
+        bool found = tmux_wait_until(
+            tmux, [&](const std::string& s) { return tmux_text(s, row, column, count(text)) == text; },
+            wait_seconds, &screen);
+        ASSERT_TRUE(found) << "no \"" << text << "\" at row " << row << " column " << column << " in\n" << screen;
+    }
+    static int count(const std::string& utf8) {
+        int n = 0;
+        for (char c : utf8) n += (c & 0xC0) != 0x80;
+        return n;
+    }
+    std::string at(int row, int column, int n) const { return tmux_text(screen, row, column, n); }
+
+    void quit_from_menu_top() {
+        keys({"Down", "Enter"});
+        int status = -1;
+        ASSERT_TRUE(wait_exit(status)) << tmux_capture(tmux);
+        EXPECT_EQ(status, 0);
+    }
+    // Polls the coloured screen until both heads are found and ok accepts them.
+    bool wait_for_heads(Heads& heads, const std::function<bool(const Heads&)>& ok) {
+        for (int tries = 0; tries < int(wait_seconds * 50); ++tries) {
+            TmuxScreen cells = tmux_screen(tmux);
+            if (find_worm(cells, red, heads.column_1, heads.row_1) &&
+                find_worm(cells, green, heads.column_2, heads.row_2) && ok(heads))
+                return true;
+            usleep(20 * 1000);
+        }
+        screen = tmux_capture(tmux);
+        return false;
+    }
+};
+
+TEST_F(Duel, MenuHasNoTreeDepthAndWrapsOverSixteenItems) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu());
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(19, 3, "frag limit        0"));
+    EXPECT_EQ(at(4, 0, 22), " ☻ Start!!!!         ☻");
+    EXPECT_EQ(at(18, 0, 23), "   time limit (min)  0 ");
+    for (int row = 20; row < 25; ++row) EXPECT_EQ(at(row, 0, 40), std::string(40, ' ')) << "row " << row;
+    keys({"Up"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(19, 1, "☻ frag limit"));
+    EXPECT_EQ(at(4, 0, 2), "  ");
+    keys({"Down"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+    EXPECT_EQ(read_settings(), test_settings) << "fourteen lines, as they were";
+}
+
+TEST_F(Duel, LettersSteerWorm1AndArrowsWorm2) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu());
+    keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 56, "http://zoltrane.invalid/"));
+
+    // Both worms run up their columns until told otherwise.
+    Heads heads;
+    ASSERT_TRUE(wait_for_heads(heads, [](const Heads&) { return true; })) << screen;
+    EXPECT_EQ(heads.column_1, 59);
+    EXPECT_EQ(heads.column_2, 19);
+    keys({"a"});
+    ASSERT_TRUE(wait_for_heads(heads, [](const Heads& h) { return h.column_1 <= 56; })) << screen;
+    EXPECT_EQ(heads.column_2, 19) << "a letter never turns worm 2";
+    keys({"Left"});
+    ASSERT_TRUE(wait_for_heads(heads, [](const Heads& h) { return h.column_2 <= 16; })) << screen;
+    int row_1 = heads.row_1;
+    EXPECT_LT(heads.column_1, 56) << "worm 1 went on to the left";
+    keys({"S"});  // capitals too
+    ASSERT_TRUE(wait_for_heads(heads, [&](const Heads& h) { return h.row_1 >= row_1 + 3; })) << screen;
+
+    keys({"F1"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(35, 0, "техническая поддержка: http://zoltrane.invalid/"));
+    EXPECT_EQ(at(7, 0, 28), "1st worm (red) - a, s, d, w ");
+    EXPECT_EQ(at(12, 0, 59), "your goal is to transfer \"ball\" (white) through imaginated ");
+    EXPECT_EQ(at(23, 0, 19), "а теперь порусски. ");
+    EXPECT_EQ(at(25, 0, 28), "2й змий (зелёный) - стрелки ");
+    keys({"x"});
+
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+    EXPECT_EQ(read_settings(), test_settings);
+}
