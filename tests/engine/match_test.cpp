@@ -250,3 +250,19 @@ TEST(Match, NoBallsNoGoalsAndAnAmountAbove32IsBounded) {
     };
     run_match(worm_1_up, worm_2_up);
 }
+
+TEST(Match, ActiveBallsLeaveTheStartCellDownRightLeftUp) {
+    start(2, 5);
+    settings.active_ball = true;
+    at_frame_start = [](int frame) {
+        if (frame != 2) return;
+        const CellPos expected[5] = {{79, 26}, {0, 25}, {78, 25}, {79, 24}, {79, 25}};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(ball(i).segments[0].column, expected[i].column) << "ball " << i;
+            EXPECT_EQ(ball(i).segments[0].row, expected[i].row) << "ball " << i;
+        }
+        EXPECT_EQ(script_random_draws(), 4);  // only the hard-sign draws
+    };
+    run_match(worm_1_up, worm_2_up);
+    EXPECT_EQ(frames, 2);
+}
