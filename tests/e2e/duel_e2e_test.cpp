@@ -1,18 +1,8 @@
 // duel end to end in a tmux pane of 80 x 50: the menu without the tree depth,
 // a match with worm 1 on the letters and worm 2 on the arrows, duel's help,
 // and gamma.pal written back on quit.
-#include <gtest/gtest.h>
-#include <unistd.h>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-#include "tests/e2e/tmux.h"
-
-constexpr double wait_seconds = 5;
-static const std::string duel = DUEL_PROGRAM;
+#include <functional>
+#include "tests/e2e/program_pane.h"
 
 // Colours 0 4 2 15 14 9, speed 10, no hard signs, no active ball, walls of 10,
 // no balls, no nevtupik, no limits.
@@ -21,92 +11,21 @@ static const char* const test_settings =
 
 constexpr int red = 1, green = 2;  // worm 1's colour 4 and worm 2's colour 2 on the terminal
 
-// A worm's head: the face in its colour (no balls play).
-static bool find_worm(const TmuxScreen& cells, int foreground, int& column, int& row) {
-    for (row = 1; row < int(cells.size()); ++row)
-        for (column = 0; column < int(cells[row].size()); ++column)
-            if (cells[row][column].glyph == "☻" && cells[row][column].foreground == foreground) return true;
-    return false;
-}
-
 struct Heads {
     int column_1 = -1, row_1 = -1, column_2 = -1, row_2 = -1;
 };
 
-class Duel : public ::testing::Test {
+class Duel : public ProgramPane {
 protected:
-    TmuxSession tmux;
-    std::string folder, screen;
+    Duel() : ProgramPane(DUEL_PROGRAM, "gamma.pal") {}
 
-    void SetUp() override {
-        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        char pattern[] = "/tmp/zt-duel-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        tmux_stop(tmux);
-        if (!folder.empty()) {
-            std::remove(path("gamma.pal").c_str());
-            std::remove(path("exit_status").c_str());
-            rmdir(folder.c_str());
-        }
-    }
-    std::string path(const char* name) const { return folder + "/" + name; }
-    std::string read_settings() const {
-        std::ifstream in(path("gamma.pal"), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    // The shell notes duel's exit status in a file: tmux now and then loses the
-    // status of a pane's command.
-    bool wait_exit(int& status) const {
-        for (int tries = 0; tries < int(wait_seconds * 50); ++tries) {
-            std::ifstream in(path("exit_status"));
-            std::string line;
-            if (std::getline(in, line) && !line.empty()) {
-                status = std::atoi(line.c_str());
-                return true;
-            }
-            usleep(20 * 1000);
-        }
-        return false;
-    }
-    void start_in_menu() {
-        std::ofstream(path("gamma.pal"), std::ios::binary) << test_settings;
-        ASSERT_TRUE(tmux_start(tmux, duel + "; echo $? > exit_status", 80, 50, folder));
-        ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
-    }
-    void keys(const std::vector<std::string>& names) { ASSERT_TRUE(tmux_send_keys(tmux, names)); }
-    void wait_for(const std::string& text) {
-        ASSERT_TRUE(tmux_wait_for_text(tmux, text, wait_seconds, &screen)) << "no \"" << text << "\" in\n" << screen;
-    }
-    void wait_for_at(int row, int column, const std::string& text) {
-        bool found = tmux_wait_until(
-            tmux, [&](const std::string& s) { return tmux_text(s, row, column, count(text)) == text; },
-            wait_seconds, &screen);
-        ASSERT_TRUE(found) << "no \"" << text << "\" at row " << row << " column " << column << " in\n" << screen;
-    }
-    static int count(const std::string& utf8) {
-        int n = 0;
-        for (char c : utf8) n += (c & 0xC0) != 0x80;
-        return n;
-    }
-    std::string at(int row, int column, int n) const { return tmux_text(screen, row, column, n); }
-
-    void quit_from_menu_top() {
-        keys({"Down", "Enter"});
-        int status = -1;
-        ASSERT_TRUE(wait_exit(status)) << tmux_capture(tmux);
-        EXPECT_EQ(status, 0);
-    }
+    void start_in_menu() { ProgramPane::start_in_menu(test_settings); }
     // Polls the coloured screen until both heads are found and ok accepts them.
     bool wait_for_heads(Heads& heads, const std::function<bool(const Heads&)>& ok) {
         for (int tries = 0; tries < int(wait_seconds * 50); ++tries) {
             TmuxScreen cells = tmux_screen(tmux);
-            if (find_worm(cells, red, heads.column_1, heads.row_1) &&
-                find_worm(cells, green, heads.column_2, heads.row_2) && ok(heads))
+            if (find_face(cells, red, heads.column_1, heads.row_1) &&
+                find_face(cells, green, heads.column_2, heads.row_2) && ok(heads))
                 return true;
             usleep(20 * 1000);
         }

@@ -1,112 +1,25 @@
 // solo end to end in a tmux pane of 80 x 50: the menu, editing and prompts, a
 // match under the arrow keys with help, pause and F10, quitting, a missing
 // settings file, and the processor time of a paced match.
-#include <gtest/gtest.h>
-#include <unistd.h>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-#include "tests/e2e/tmux.h"
-
-constexpr double wait_seconds = 5;
-static const std::string solo = SOLO_PROGRAM;
+#include "tests/e2e/program_pane.h"
 
 // Colours 0 4 2 15 14 9, speed 10, no hard signs, no active ball, walls of 10,
 // no balls, no nevtupik, no limits, tree depth 0.
 static const char* const test_settings =
     "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n0\r\n0\r\n10\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
 
+constexpr int green = 2;  // worm 2's colour 2 on the terminal
+
 // Worm 2's head: the green face (no balls play, and worm 1 is red).
 static bool find_worm_2(const TmuxScreen& cells, int& column, int& row) {
-    for (row = 1; row < int(cells.size()); ++row)
-        for (column = 0; column < int(cells[row].size()); ++column)
-            if (cells[row][column].glyph == "☻" && cells[row][column].foreground == 2) return true;
-    return false;
+    return find_face(cells, green, column, row);
 }
 
-class Solo : public ::testing::Test {
+class Solo : public ProgramPane {
 protected:
-    TmuxSession tmux;
-    std::string folder, screen;
+    Solo() : ProgramPane(SOLO_PROGRAM, "gamma.zt1") {}
 
-    void SetUp() override {
-        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        char pattern[] = "/tmp/zt-solo-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        tmux_stop(tmux);
-        if (!folder.empty()) {
-            std::remove(path("gamma.zt1").c_str());
-            std::remove(path("exit_status").c_str());
-            rmdir(folder.c_str());
-        }
-    }
-    std::string path(const char* name) const { return folder + "/" + name; }
-    void write_settings(const char* text) { std::ofstream(path("gamma.zt1"), std::ios::binary) << text; }
-    std::string read_settings() const {
-        std::ifstream in(path("gamma.zt1"), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    // The shell notes solo's exit status in a file: tmux now and then loses the
-    // status of a pane's command.
-    void start() { ASSERT_TRUE(tmux_start(tmux, solo + "; echo $? > exit_status", 80, 50, folder)); }
-    bool wait_exit(int& status) const {
-        for (int tries = 0; tries < int(wait_seconds * 50); ++tries) {
-            std::ifstream in(path("exit_status"));
-            std::string line;
-            if (std::getline(in, line) && !line.empty()) {
-                status = std::atoi(line.c_str());
-                return true;
-            }
-            usleep(20 * 1000);
-        }
-        return false;
-    }
-    // solo's process id: the one child of the pane's shell.
-    int solo_pid() const {
-        std::string shell = tmux_format(tmux, "#{pane_pid}");
-        std::ifstream in("/proc/" + shell + "/task/" + shell + "/children");
-        int pid = 0;
-        in >> pid;
-        return pid;
-    }
-    void start_in_menu() {
-        write_settings(test_settings);
-        ASSERT_NO_FATAL_FAILURE(start());
-        ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
-    }
-    void keys(const std::vector<std::string>& names) { ASSERT_TRUE(tmux_send_keys(tmux, names)); }
-    void wait_for(const std::string& text) {
-        ASSERT_TRUE(tmux_wait_for_text(tmux, text, wait_seconds, &screen)) << "no \"" << text << "\" in\n" << screen;
-    }
-    // Waits until the given cells of a row read text.
-    void wait_for_at(int row, int column, const std::string& text) {
-        bool found = tmux_wait_until(
-            tmux, [&](const std::string& s) { return tmux_text(s, row, column, count(text)) == text; },
-            wait_seconds, &screen);
-        ASSERT_TRUE(found) << "no \"" << text << "\" at row " << row << " column " << column << " in\n" << screen;
-    }
-    static int count(const std::string& utf8) {
-        int n = 0;
-        for (char c : utf8) n += (c & 0xC0) != 0x80;
-        return n;
-    }
-    std::string at(int row, int column, int n) const { return tmux_text(screen, row, column, n); }
-
-    void quit_from_menu_top() {
-        keys({"Down", "Enter"});
-        int status = -1;
-        ASSERT_TRUE(wait_exit(status)) << tmux_capture(tmux);
-        EXPECT_EQ(status, 0);
-    }
+    void start_in_menu() { ProgramPane::start_in_menu(test_settings); }
     // Polls the screen with its colours until worm 2's head stands where
     // where_ok accepts it, and leaves it in column and row.
     bool wait_for_worm_2(int& column, int& row, bool (*where_ok)(int, int, int, int), int last_column = -1,
@@ -118,10 +31,6 @@ protected:
         }
         screen = tmux_capture(tmux);
         return false;
-    }
-    void start_match() {
-        keys({"Enter"});
-        ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 56, "http://zoltrane.invalid/"));
     }
 };
 
@@ -263,7 +172,7 @@ static double processor_seconds(int pid) {
 TEST_F(Solo, APacedMatchSleepsBetweenFrames) {
     ASSERT_NO_FATAL_FAILURE(start_in_menu());
     ASSERT_NO_FATAL_FAILURE(start_match());
-    int pid = solo_pid();
+    int pid = program_pid();
     ASSERT_GT(pid, 0);
     double used = processor_seconds(pid);
     ASSERT_GE(used, 0);
