@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include "console/scripted.h"
+#include "tests/solo/program_folder.h"
 
 #define main duel_main
 #include "duel/main.cpp"
@@ -13,40 +14,7 @@
 
 namespace {
 
-// Each test runs in a fresh directory, as the program reads and writes its
-// settings in the current one.
-class DuelLifecycle : public ::testing::Test {
-protected:
-    void SetUp() override {
-        script_reset();
-        char pattern[] = "/tmp/zt-duel-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ASSERT_NE(getcwd(home, sizeof home), nullptr);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-    }
-    void TearDown() override {
-        std::remove("gamma.pal");
-        std::remove("gamma.zt1");
-        EXPECT_EQ(chdir(home), 0);
-        EXPECT_EQ(rmdir(folder.c_str()), 0) << "nothing else left behind";
-    }
-    static void write_file(const char* name, const char* text) {
-        std::ofstream(name, std::ios::binary) << text;
-    }
-    static std::string read_file(const char* name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static void arrow(long double time, int code) {
-        script_key_at(time, key_extended);
-        script_key_at(time, code);
-    }
-    std::string folder;
-    char home[4096];
-};
+class DuelLifecycle : public ProgramFolder {};
 
 TEST_F(DuelLifecycle, WithoutGammaPalItEndsWithError2EvenBesideSolosFile) {
     write_file("gamma.zt1", "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n0\r\n0\r\n10\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include "console/scripted.h"
+#include "tests/solo/program_folder.h"
 
 #define main solo_main
 #include "solo/main.cpp"
@@ -14,39 +15,7 @@
 
 namespace {
 
-// Each test runs in a fresh directory of its own, as the program reads and
-// writes its settings in the current one.
-class Lifecycle : public ::testing::Test {
-protected:
-    void SetUp() override {
-        script_reset();
-        char pattern[] = "/tmp/zt-solo-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ASSERT_NE(getcwd(home, sizeof home), nullptr);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-    }
-    void TearDown() override {
-        std::remove("gamma.zt1");
-        EXPECT_EQ(chdir(home), 0);
-        EXPECT_EQ(rmdir(folder.c_str()), 0) << "nothing else left behind";
-    }
-    static void write_file(const char* text) {
-        std::ofstream("gamma.zt1", std::ios::binary) << text;
-    }
-    static std::string read_file() {
-        std::ifstream in("gamma.zt1", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static void arrow(long double time, int code) {
-        script_key_at(time, key_extended);
-        script_key_at(time, code);
-    }
-    std::string folder;
-    char home[4096];
-};
+class Lifecycle : public ProgramFolder {};
 
 TEST_F(Lifecycle, AMissingFileEndsWithError2BeforeTheMenu) {
     script_key(key_enter);
@@ -62,7 +31,7 @@ TEST_F(Lifecycle, AMissingFileEndsWithError2BeforeTheMenu) {
 }
 
 TEST_F(Lifecycle, ANormalQuitWritesFifteenNormalisedLines) {
-    write_file("17\r\n300 7\r\n  +2\r\n\r\n15\r\n14\r\n9\r\n$10\r\n5\r\n2\r\n20\r\n1\r\n0\r\n-1\r\n00050\r\n4\r\n");
+    write_file("gamma.zt1", "17\r\n300 7\r\n  +2\r\n\r\n15\r\n14\r\n9\r\n$10\r\n5\r\n2\r\n20\r\n1\r\n0\r\n-1\r\n00050\r\n4\r\n");
     empty_queue(queue_2);
     enqueue_command(queue_2, dir_left);  // left over from an earlier run in this process
     menu_cursor = 5;
@@ -74,7 +43,7 @@ TEST_F(Lifecycle, ANormalQuitWritesFifteenNormalisedLines) {
     arrow(0, key_up);     // quit
     script_key(key_enter);
     EXPECT_EQ(run_program(solo_program), 0);
-    EXPECT_EQ(read_file(),
+    EXPECT_EQ(read_file("gamma.zt1"),
               "1\r\n44\r\n2\r\n15\r\n13\r\n9\r\n16\r\n5\r\n1\r\n20\r\n1\r\n0\r\n-1\r\n50\r\n4\r\n");
     EXPECT_EQ(queue_2.count, 0);
     EXPECT_EQ(menu_cursor, 1);
@@ -84,7 +53,7 @@ TEST_F(Lifecycle, ANormalQuitWritesFifteenNormalisedLines) {
 }
 
 TEST_F(Lifecycle, MatchesRunInsideTheMenuLoop) {
-    write_file("0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n10\r\n0\r\n10\r\n3\r\n0\r\n0\r\n50\r\n0\r\n");
+    write_file("gamma.zt1", "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n10\r\n0\r\n10\r\n3\r\n0\r\n0\r\n50\r\n0\r\n");
     script_key(key_enter);           // start
     arrow(0, key_f10);               // read in the first frame
     arrow(5, key_down);              // back in the menu
@@ -93,7 +62,7 @@ TEST_F(Lifecycle, MatchesRunInsideTheMenuLoop) {
     EXPECT_EQ(frame_clock.frame_count, 1);
     EXPECT_NEAR(static_cast<double>(frame_clock.frame_period), 0.1, 1e-12);
     EXPECT_EQ(script_keys_left(), 0);
-    EXPECT_EQ(read_file(), "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n10\r\n0\r\n10\r\n3\r\n0\r\n0\r\n50\r\n0\r\n");
+    EXPECT_EQ(read_file("gamma.zt1"), "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n10\r\n0\r\n10\r\n3\r\n0\r\n0\r\n50\r\n0\r\n");
 }
 
 }  // namespace
