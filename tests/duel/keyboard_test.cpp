@@ -10,15 +10,7 @@ namespace {
 class DuelKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        script_reset();
-        set_mode(mode_match);
-        current_program = &duel_program;
-        settings = Settings{};
-        end_flag = false;
-        empty_queue(queue_1);
-        empty_queue(queue_2);
-        frame_clock = FrameClock{0.1L, 0, 0, 0};
-        std::memset(arena, cell_empty, sizeof arena);
+        start_front_end_match(duel_program);
         place_worm(worm_1, 59, 25);
         place_worm(worm_2, 19, 25);
     }

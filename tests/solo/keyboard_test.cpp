@@ -10,15 +10,7 @@ namespace {
 class Keyboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        script_reset();
-        set_mode(mode_match);
-        current_program = &solo_program;
-        settings = Settings{};
-        end_flag = false;
-        empty_queue(queue_1);
-        empty_queue(queue_2);
-        frame_clock = FrameClock{0.1L, 0, 0, 0};
-        std::memset(arena, cell_empty, sizeof arena);
+        start_front_end_match(solo_program);
         place_worm(19, 25, dir_up);
     }
     static void place_worm(int16_t column, int16_t row, Direction direction) {

@@ -1,9 +1,11 @@
 // Helpers of the front end's tests: page text compared as code page 866 codes.
 #pragma once
+#include <cstring>
 #include <string>
 #include "console/scripted.h"
 #include "engine/engine.h"
 #include "opponent/opponent.h"
+#include "solo/frontend.h"
 
 // The bodies a match needs, reserved once per test program as at start-up.
 inline void reserve_match_storage() {
@@ -12,6 +14,20 @@ inline void reserve_match_storage() {
     init_body_pool();
     allocate_balls();
     reserved = true;
+}
+
+// A match under way for the given program: an empty field, empty key queues,
+// ten frames a second from time 0.
+inline void start_front_end_match(const Program& program) {
+    script_reset();
+    set_mode(mode_match);
+    current_program = &program;
+    settings = Settings{};
+    end_flag = false;
+    empty_queue(queue_1);
+    empty_queue(queue_2);
+    frame_clock = FrameClock{0.1L, 0, 0, 0};
+    std::memset(arena, cell_empty, sizeof arena);
 }
 
 inline std::string cp866(const char* utf8) {
