@@ -1,6 +1,5 @@
 // duel's keys in a match: letters for worm 1, arrows for worm 2, both read by
 // worm 1's paced controller, and duel's help screen.
-#include <cstring>
 #include <gtest/gtest.h>
 #include "duel/duel.h"
 #include "tests/solo/solo_test.h"
