@@ -195,8 +195,10 @@ TEST_F(Demo, TooSmallTerminalShowsNoticeUntilLargeEnough) {
     // The menu's 40 x 25 page fits 24 rows: its last row is never needed.
     ASSERT_TRUE(tmux_send_keys(tmux, {"m"}));
     ASSERT_NO_FATAL_FAILURE(wait_for_page(menu_title, 24));
-    EXPECT_EQ(text(23, 0, 2), "B ");
-    EXPECT_EQ(text(24, 0, 2), "X ");
+    // The match page's rows below may still be on show until the menu's last rows arrive.
+    EXPECT_TRUE(tmux_wait_until(
+        tmux, [](const std::string& s) { return tmux_text(s, 23, 0, 2) == "B " && tmux_text(s, 24, 0, 2) == "X "; },
+        wait_seconds, &screen)) << screen;
     ASSERT_TRUE(tmux_resize(tmux, 80, 24));
     ASSERT_TRUE(tmux_wait_until(
         tmux, [](const std::string& s) { return tmux_rows(s).size() == 24 && tmux_text(s, 23, 0, 1) == "B"; },
