@@ -48,6 +48,7 @@ long double clock_seconds();             // seconds since midnight, never falls 
 void sleep_until(long double when);      // sleeps until clock_seconds() >= when
 void seed_random(uint32_t seed);
 double random_real();                    // in [0, 1), strictly below 1
+double generator_real();                 // the generator behind random_real
 
 [[noreturn]] void fatal_error(int code, const char* where);
 // "solo/settings.cpp:41" for the report, with the line filled in.

@@ -8,6 +8,8 @@ static ScreenMode mode = mode_menu;
 static int cursor_column, cursor_row;
 static uint8_t text_attribute = normal_attribute;
 
+static uint32_t random_state;
+
 static constexpr ScreenCell blank_word = (normal_attribute << 8) | ' ';
 
 ScreenMode current_mode() { return mode; }
@@ -91,4 +93,12 @@ int read_line(char* buffer, int capacity) {
     cursor_column = 0;
     ++cursor_row;
     return length;
+}
+
+// A 32-bit linear congruential generator; x / 2^32 never reaches 1.
+void seed_random(uint32_t seed) { random_state = seed; }
+
+double generator_real() {
+    random_state = random_state * 134775813u + 1u;
+    return random_state / 4294967296.0;
 }

@@ -15,14 +15,13 @@ static long double clock_now;
 static int clock_reads;
 static double randoms[script_capacity];
 static int random_head, random_tail, random_draws;
-static uint32_t random_state;
 
 void script_reset() {
     key_head = key_tail = 0;
     clock_now = 0;
     clock_reads = 0;
     random_head = random_tail = random_draws = 0;
-    random_state = 0;
+    seed_random(0);
     set_mode(mode_menu);
 }
 
@@ -88,13 +87,10 @@ void sleep_until(long double when) {
     if (when > clock_now) clock_now = when;
 }
 
-void seed_random(uint32_t seed) { random_state = seed; }
-
 double random_real() {
     ++random_draws;
     if (random_head < random_tail) return randoms[random_head++];
-    random_state = random_state * 134775813u + 1u;
-    return random_state / 4294967296.0;
+    return generator_real();
 }
 
 void fatal_error(int code, const char* where) {

@@ -456,14 +456,7 @@ void sleep_until(long double when) {
 
 // ---- Random numbers and the fatal report ------------------------------------
 
-static uint32_t random_state;
-
-void seed_random(uint32_t seed) { random_state = seed; }
-
-double random_real() {
-    random_state = random_state * 134775813u + 1u;
-    return random_state / 4294967296.0;
-}
+double random_real() { return generator_real(); }
 
 void fatal_error(int code, const char* where) {
     console_stop();
