@@ -26,7 +26,7 @@ test: build
 	ctest --test-dir $(CHECKED) --output-on-failure -j $(JOBS)
 
 bench: build
-	for b in $(BUILD)/bin/*_bench; do $$b; done
+	for b in $(BUILD)/bench/*_bench; do $$b; done
 
 clean:
 	rm -rf $(BUILD) $(CHECKED)

@@ -5,7 +5,7 @@
 #include "console/scripted.h"
 #include "engine/engine.h"
 #include "opponent/opponent.h"
-#include "solo/settings.h"
+#include "frontend/settings.h"
 
 static int frames_left;
 static double worst_seconds, total_seconds;

@@ -7,6 +7,8 @@
 
 namespace {
 
+CellCode arena[arena_cells];  // the field the aids are shown
+
 void put(int column, int row, CellCode code) { arena[cell_index(column, row)] = code; }
 
 // The arena of a match start: two wall runs hanging from the top and bottom edges.
@@ -58,7 +60,7 @@ Typical typical_arena() {
 void BM_RouteNoSignOnArena(benchmark::State& state) {
     walled_arena(10);
     put(10, 24, cell_head);
-    for (auto _ : state) benchmark::DoNotOptimize(hard_sign_route(10, 24));
+    for (auto _ : state) benchmark::DoNotOptimize(hard_sign_route(arena, 10, 24));
 }
 BENCHMARK(BM_RouteNoSignOnArena);
 
@@ -68,7 +70,7 @@ void BM_RouteFullFloodSealedSign(benchmark::State& state) {
     walled_arena(10);
     put(10, 24, cell_head);
     put(40, 0, cell_hard_sign);  // inside the wall block, where the two runs touch the wrap
-    for (auto _ : state) benchmark::DoNotOptimize(hard_sign_route(10, 24));
+    for (auto _ : state) benchmark::DoNotOptimize(hard_sign_route(arena, 10, 24));
 }
 BENCHMARK(BM_RouteFullFloodSealedSign);
 
@@ -77,7 +79,7 @@ void BM_RouteFullFloodFarSign(benchmark::State& state) {
     walled_arena(10);
     put(10, 24, cell_head);
     put(50, 48, cell_hard_sign);
-    for (auto _ : state) benchmark::DoNotOptimize(hard_sign_route(10, 24));
+    for (auto _ : state) benchmark::DoNotOptimize(hard_sign_route(arena, 10, 24));
 }
 BENCHMARK(BM_RouteFullFloodFarSign);
 
@@ -87,7 +89,7 @@ void BM_RouteTypical(benchmark::State& state) {
     for (auto _ : state) {
         CellPos h = t.heads[i];
         i = (i + 1) % 6;
-        benchmark::DoNotOptimize(hard_sign_route(h.column, h.row));
+        benchmark::DoNotOptimize(hard_sign_route(arena, h.column, h.row));
     }
 }
 BENCHMARK(BM_RouteTypical);
@@ -101,7 +103,7 @@ void BM_DeadEndFullFlood(benchmark::State& state) {
         put(column, 0, cell_wall);
     }
     put(10, 24, cell_head);
-    for (auto _ : state) benchmark::DoNotOptimize(dead_end_advice(10, 24, dir_up));
+    for (auto _ : state) benchmark::DoNotOptimize(dead_end_advice(arena, 10, 24, dir_up));
 }
 BENCHMARK(BM_DeadEndFullFlood);
 
@@ -110,7 +112,7 @@ void BM_DeadEndLongWall(benchmark::State& state) {
     walled_arena(0);
     for (int column = 0; column < arena_columns; ++column) put(column, 24, cell_wall);
     put(10, 24, cell_head);
-    for (auto _ : state) benchmark::DoNotOptimize(dead_end_advice(10, 24, dir_up));
+    for (auto _ : state) benchmark::DoNotOptimize(dead_end_advice(arena, 10, 24, dir_up));
 }
 BENCHMARK(BM_DeadEndLongWall);
 
@@ -120,7 +122,7 @@ void BM_DeadEndTypical(benchmark::State& state) {
     for (auto _ : state) {
         CellPos h = t.heads[i];
         i = (i + 1) % 6;
-        benchmark::DoNotOptimize(dead_end_advice(h.column, h.row, Direction(i % 4)));
+        benchmark::DoNotOptimize(dead_end_advice(arena, h.column, h.row, Direction(i % 4)));
     }
 }
 BENCHMARK(BM_DeadEndTypical);

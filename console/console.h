@@ -51,7 +51,7 @@ double random_real();                    // in [0, 1), strictly below 1
 double generator_real();                 // the generator behind random_real
 
 [[noreturn]] void fatal_error(int code, const char* where);
-// "solo/settings.cpp:41" for the report, with the line filled in.
+// "frontend/settings.cpp:41" for the report, with the line filled in.
 #define CODE_LINE_TEXT(line) #line
 #define CODE_LINE(line) CODE_LINE_TEXT(line)
 #define CODE_LOCATION(file) file ":" CODE_LINE(__LINE__)

@@ -1,6 +1,6 @@
 // duel: two players on one keyboard, worm 1 on the letters and worm 2 on the
 // arrows; its record is all that sets it apart from solo.
 #pragma once
-#include "solo/frontend.h"
+#include "frontend/frontend.h"
 
-extern const Program duel_program;  // defined beside duel's main
+extern const Program duel_program;

@@ -18,8 +18,8 @@ void steer_active_ball(Body& ball) {
         return;
     }
     if (free_count >= 2) {
-        const Direction route = hard_sign_route(head.column, head.row);
-        const Direction advice = dead_end_advice(head.column, head.row, route);
+        const Direction route = hard_sign_route(arena, head.column, head.row);
+        const Direction advice = dead_end_advice(arena, head.column, head.row, route);
         if (advice != no_advice) choice = advice;
         else if (route != no_advice) choice = route;
     }

@@ -3,39 +3,13 @@
 #pragma once
 #include <cstdint>
 #include "console/console.h"
-
-typedef uint8_t CellCode;
-constexpr CellCode cell_empty = 0;
-constexpr CellCode cell_wall = 90;
-constexpr CellCode cell_head = 153;
-constexpr CellCode cell_body = 174;
-constexpr CellCode cell_hard_sign = 234;
-
-constexpr int arena_columns = 80;
-constexpr int arena_rows = 49;
-constexpr int arena_cells = arena_columns * arena_rows;  // 3920
-
-struct CellPos {
-    int16_t column;
-    int16_t row;
-};
-
-typedef int16_t Direction;
-constexpr Direction dir_up = 0, dir_right = 1, dir_down = 2, dir_left = 3;
-constexpr Direction no_advice = 5;
+#include "field/field.h"
 
 constexpr int body_segments = 1044;
 constexpr int16_t max_body_length = 1022;
 constexpr int ball_capacity = 32;
 constexpr int max_wall_length = 49;
 constexpr int max_tree_depth = 20;
-
-// Characters of the field (code page 866).
-constexpr uint8_t char_head = 2;
-constexpr uint8_t char_wall = 219;
-constexpr uint8_t char_hard_sign = 234;
-constexpr uint8_t char_vertical = 186, char_down_left = 187, char_up_left = 188;
-constexpr uint8_t char_up_right = 200, char_down_right = 201, char_horizontal = 205;
 
 struct Body {
     CellPos segments[body_segments];  // head first; entry length is the tail
@@ -65,8 +39,6 @@ struct Settings {
     int16_t tree_depth;
 };
 
-inline int cell_index(int column, int row) { return column * arena_rows + row; }
-
 // Program-wide state, defined once in engine/state.cpp.
 extern CellCode arena[arena_cells];
 extern Body worm_1, worm_2;
@@ -81,7 +53,6 @@ struct Probe {
     CellPos next;
     bool passable;
 };
-inline bool is_passable(CellCode code) { return code == cell_empty || code == cell_hard_sign; }
 Probe probe_step(Direction direction, int16_t column, int16_t row);
 void draw_cell(int column, int row, ScreenCell word);
 void reset_arena(int16_t wall_length);

@@ -117,7 +117,7 @@ void run_match(Controller controller_1, Controller controller_2) {
         if (!settings.active_ball && settings.nevtupik)
             for (int i = 0; i < ball_count; ++i) {
                 Body& ball = *balls[i];
-                const Direction advice = dead_end_advice(ball.segments[0].column, ball.segments[0].row, ball.direction);
+                const Direction advice = dead_end_advice(arena, ball.segments[0].column, ball.segments[0].row, ball.direction);
                 if (advice < no_advice) ball.direction = advice;
             }
         if (move_balls(ball_count)) write_scores();

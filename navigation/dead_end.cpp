@@ -2,12 +2,12 @@
 // level per pass, until it knows whether they are one area and, if not, the largest.
 #include "navigation/navigation.h"
 
-static void fill_region_labels() {
+static void fill_region_labels(const CellCode* arena) {
     for (int i = 0; i < arena_cells; ++i)
         nav_scratch.label_map[i] = uint16_t(!is_passable(arena[i]) * region_blocked);
 }
 
-void region_seed(NavCell* table, NavCell cell, uint16_t region) {
+void region_seed(const CellCode* arena, NavCell* table, NavCell cell, uint16_t region) {
     NavScratch& s = nav_scratch;
     if (!is_passable(arena[cell])) return;
     s.label_map[cell] = region;
@@ -76,7 +76,8 @@ static bool largest_settled() {
     return s.region_matrix[o][b] == 1;
 }
 
-Direction dead_end_advice(int16_t column, int16_t row, Direction direction) {
+Direction dead_end_advice(const CellCode* arena, int16_t column, int16_t row,
+                          Direction direction) {
     NavScratch& s = nav_scratch;
     const NavCell* around = neighbour_table.cell[cell_index(column, row)];
     int free_neighbours = 0;
@@ -84,14 +85,14 @@ Direction dead_end_advice(int16_t column, int16_t row, Direction direction) {
     // One free neighbour leaves no choice; four leave no dead end to fear.
     if (free_neighbours < 2 || free_neighbours > 3) return no_advice;
 
-    fill_region_labels();
+    fill_region_labels(arena);
     for (auto& line : s.region_matrix)
         for (int16_t& entry : line) entry = 0;
     s.current_last = -1;
-    region_seed(s.frontier[0], around[dir_left], 4);
-    region_seed(s.frontier[0], around[dir_up], 1);
-    region_seed(s.frontier[0], around[dir_right], 2);
-    region_seed(s.frontier[0], around[dir_down], 3);
+    region_seed(arena, s.frontier[0], around[dir_left], 4);
+    region_seed(arena, s.frontier[0], around[dir_up], 1);
+    region_seed(arena, s.frontier[0], around[dir_right], 2);
+    region_seed(arena, s.frontier[0], around[dir_down], 3);
     s.seed_last = s.current_last;
     s.current_frontier = 1;
 

@@ -2,10 +2,9 @@
 // way into the largest free area when a head's free neighbours lead into separate areas.
 #pragma once
 #include <cstdint>
-#include "engine/engine.h"
+#include "field/field.h"
 
-// A cell named by its arena index, column * arena_rows + row.
-typedef uint16_t NavCell;
+typedef CellIndex NavCell;
 
 constexpr int region_count = 4;
 
@@ -33,18 +32,14 @@ struct NavScratch {
 };
 extern NavScratch nav_scratch;
 
-// The four neighbours of every cell, by Direction, wrapping at the edges.
-struct NeighbourTable {
-    NavCell cell[arena_cells][4];
-};
-extern const NeighbourTable neighbour_table;
-
+// Both aids read only the arena they are given.
 // Direction of the first step towards the nearest hard sign from (column, row), or no_advice.
-Direction hard_sign_route(int16_t column, int16_t row);
+Direction hard_sign_route(const CellCode* arena, int16_t column, int16_t row);
 
 // Direction into the largest free area next to the head at (column, row), keeping the given
 // direction when it leads there too; no_advice when there is nothing to choose.
-Direction dead_end_advice(int16_t column, int16_t row, Direction direction);
+Direction dead_end_advice(const CellCode* arena, int16_t column, int16_t row,
+                          Direction direction);
 
 // Route flood step: a free cell not reached yet gets label level + 1 and is appended to the
 // next level at `tail`. `signs` turns nonzero when that cell was a hard sign.
@@ -57,7 +52,7 @@ inline void route_visit(NavCell cell, uint16_t level, NavCell*& tail, uint16_t& 
 }
 
 // Seeds region `region` (1..4) at a free cell: appended to the table at ++current_last.
-void region_seed(NavCell* table, NavCell cell, uint16_t region);
+void region_seed(const CellCode* arena, NavCell* table, NavCell cell, uint16_t region);
 
 // Dead-end flood step from a cell of region `region` to one of its neighbours: an unvisited
 // free cell is claimed and appended to the next level at `tail`. Otherwise the neighbour's

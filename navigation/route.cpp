@@ -7,7 +7,7 @@
 // Written as arithmetic so that it vectorizes.
 static_assert(label_unvisited == 0xFFFF && label_sign == 0xFFFE && label_blocked == 0,
               "fill_route_labels relies on these codes");
-static void fill_route_labels() {
+static void fill_route_labels(const CellCode* arena) {
     for (int i = 0; i < arena_cells; ++i) {
         uint16_t empty = arena[i] == cell_empty;
         uint16_t sign = arena[i] == cell_hard_sign;
@@ -25,7 +25,7 @@ static Direction step_direction(NavCell from, NavCell to) {
     return no_advice;
 }
 
-Direction hard_sign_route(int16_t column, int16_t row) {
+Direction hard_sign_route(const CellCode* arena, int16_t column, int16_t row) {
     NavScratch& s = nav_scratch;
     NavCell start = NavCell(cell_index(column, row));
     // The start is the first cell the search takes: a hard sign there is its own target.
@@ -33,7 +33,7 @@ Direction hard_sign_route(int16_t column, int16_t row) {
     // Nothing to find: skip the flood, which would cover the whole area for nothing.
     if (!std::memchr(arena, cell_hard_sign, arena_cells)) return no_advice;
 
-    fill_route_labels();
+    fill_route_labels(arena);
     s.label_map[start] = 1;
     s.frontier[0][0] = start;
     s.current_last = 0;

@@ -2,7 +2,7 @@
 // worm 1's paced controller, and duel's help screen.
 #include <gtest/gtest.h>
 #include "duel/duel.h"
-#include "tests/solo/solo_test.h"
+#include "tests/frontend/solo_test.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // them, and a match started with duel's two controllers.
 #include <gtest/gtest.h>
 #include "duel/duel.h"
-#include "tests/solo/solo_test.h"
+#include "tests/frontend/solo_test.h"
 
 namespace {
 

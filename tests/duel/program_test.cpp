@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include "console/scripted.h"
-#include "tests/solo/program_folder.h"
+#include "tests/frontend/program_folder.h"
 
-#define main duel_main
-#include "duel/main.cpp"
-#undef main
+#include "duel/duel.h"
 
 namespace {
 

@@ -5,10 +5,11 @@ if(ZT_FUZZ)
     message(FATAL_ERROR "ZT_FUZZ needs clang++ (libFuzzer)")
   endif()
   add_executable(settings_fuzz ${CMAKE_CURRENT_LIST_DIR}/settings_fuzz.cpp
-    ${CMAKE_SOURCE_DIR}/solo/settings.cpp ${CMAKE_SOURCE_DIR}/engine/state.cpp)
+    ${CMAKE_SOURCE_DIR}/frontend/settings.cpp ${CMAKE_SOURCE_DIR}/engine/state.cpp)
   target_compile_options(settings_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(settings_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(settings_fuzz PRIVATE console_scripted)
+  target_link_libraries(settings_fuzz PRIVATE field console_scripted)
+  zt_target(settings_fuzz)
   set(ZT_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz test runs")
   add_test(NAME settings_fuzz
     COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:settings_fuzz>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include "solo/settings.h"
+#include "frontend/settings.h"
 
 static void check(bool holds) {
     if (!holds) std::abort();

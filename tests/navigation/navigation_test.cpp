@@ -8,6 +8,8 @@
 
 namespace {
 
+CellCode arena[arena_cells];  // the field the aids are shown
+
 void clear_arena() { std::memset(arena, cell_empty, sizeof arena); }
 void put(int column, int row, CellCode code) { arena[cell_index(column, row)] = code; }
 
@@ -206,7 +208,7 @@ TEST(HardSignRoute, TiesFollowTheOrderOfReachingAndTheWalkBack) {
         clear_arena();
         put(10, 10, cell_head);
         for (CellPos p : c.signs) put(p.column, p.row, cell_hard_sign);
-        EXPECT_EQ(hard_sign_route(10, 10), c.answer) << c.name;
+        EXPECT_EQ(hard_sign_route(arena, 10, 10), c.answer) << c.name;
         EXPECT_EQ(ref_route(10, 10), c.answer) << c.name << " (reference)";
     }
 }
@@ -215,15 +217,15 @@ TEST(HardSignRoute, WrapsAtTheEdges) {
     clear_arena();
     put(0, 10, cell_head);
     put(79, 10, cell_hard_sign);
-    EXPECT_EQ(hard_sign_route(0, 10), dir_left);
+    EXPECT_EQ(hard_sign_route(arena, 0, 10), dir_left);
     clear_arena();
     put(5, 48, cell_head);
     put(5, 0, cell_hard_sign);
-    EXPECT_EQ(hard_sign_route(5, 48), dir_down);
+    EXPECT_EQ(hard_sign_route(arena, 5, 48), dir_down);
     clear_arena();
     put(79, 0, cell_head);
     put(0, 48, cell_hard_sign);  // diagonal across the corner: the row step is taken last
-    EXPECT_EQ(hard_sign_route(79, 0), dir_right);
+    EXPECT_EQ(hard_sign_route(arena, 79, 0), dir_right);
 }
 
 TEST(HardSignRoute, StartOnAHardSignAdvisesNothing) {
@@ -231,7 +233,7 @@ TEST(HardSignRoute, StartOnAHardSignAdvisesNothing) {
     put(10, 10, cell_hard_sign);
     put(11, 10, cell_hard_sign);
     put(10, 11, cell_hard_sign);
-    EXPECT_EQ(hard_sign_route(10, 10), no_advice);
+    EXPECT_EQ(hard_sign_route(arena, 10, 10), no_advice);
 }
 
 TEST(HardSignRoute, SignsClosedOffAreUnreachable) {
@@ -242,7 +244,7 @@ TEST(HardSignRoute, SignsClosedOffAreUnreachable) {
     put(10, 9, cell_wall);
     put(10, 11, cell_body);
     put(30, 30, cell_hard_sign);
-    EXPECT_EQ(hard_sign_route(10, 10), no_advice);
+    EXPECT_EQ(hard_sign_route(arena, 10, 10), no_advice);
     // A free start cell is expanded like the head would be.
     clear_arena();
     put(20, 20, cell_hard_sign);
@@ -254,8 +256,8 @@ TEST(HardSignRoute, SignsClosedOffAreUnreachable) {
         put(15, row, cell_wall);
         put(25, row, cell_wall);
     }
-    EXPECT_EQ(hard_sign_route(10, 10), no_advice);
-    EXPECT_EQ(hard_sign_route(20, 17), dir_down);
+    EXPECT_EQ(hard_sign_route(arena, 10, 10), no_advice);
+    EXPECT_EQ(hard_sign_route(arena, 20, 17), dir_down);
 }
 
 TEST(HardSignRoute, GoesAroundAWallNeverIntoIt) {
@@ -263,10 +265,10 @@ TEST(HardSignRoute, GoesAroundAWallNeverIntoIt) {
     put(10, 10, cell_head);
     put(11, 10, cell_wall);
     put(12, 10, cell_hard_sign);
-    EXPECT_EQ(hard_sign_route(10, 10), dir_up);
+    EXPECT_EQ(hard_sign_route(arena, 10, 10), dir_up);
     // With the way above closed too, the walk back has to go below.
     put(10, 9, cell_body);
-    EXPECT_EQ(hard_sign_route(10, 10), dir_down);
+    EXPECT_EQ(hard_sign_route(arena, 10, 10), dir_down);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -319,7 +321,7 @@ TEST(DeadEndAdvice, AnswersForEveryGivenDirection) {
     for (const DeadEndCase& c : cases) {
         c.build();
         for (int k = 0; k < 5; ++k) {
-            EXPECT_EQ(dead_end_advice(10, 10, given[k]), c.answers[k])
+            EXPECT_EQ(dead_end_advice(arena, 10, 10, given[k]), c.answers[k])
                 << c.name << ", given " << given[k];
             EXPECT_EQ(ref_dead_end(10, 10, given[k]), c.answers[k])
                 << c.name << ", given " << given[k] << " (reference)";
@@ -340,7 +342,7 @@ TEST(DeadEndAdvice, FreeCentreIsFloodedThrough) {
     // No head at the centre: the pocket above now drains through it into the open.
     pocket_above();
     put(10, 10, cell_empty);
-    EXPECT_EQ(dead_end_advice(10, 10, dir_up), no_advice);
+    EXPECT_EQ(dead_end_advice(arena, 10, 10, dir_up), no_advice);
     EXPECT_EQ(ref_dead_end(10, 10, dir_up), no_advice);
 }
 
@@ -419,12 +421,12 @@ TEST(NavigationAgainstReference, RandomArenas) {
             int16_t column = int16_t(column_of(rng)), row = int16_t(row_of(rng));
             if (rng() % 4) put(column, row, cell_head);
             Direction route = ref_route(column, row);
-            ASSERT_EQ(hard_sign_route(column, row), route)
+            ASSERT_EQ(hard_sign_route(arena, column, row), route)
                 << "arena " << a << ", start " << column << "," << row;
             routes += route != no_advice;
             for (Direction d : given) {
                 Direction advice = ref_dead_end(column, row, d);
-                ASSERT_EQ(dead_end_advice(column, row, d), advice)
+                ASSERT_EQ(dead_end_advice(arena, column, row, d), advice)
                     << "arena " << a << ", centre " << column << "," << row << ", given " << d;
                 advised += advice != no_advice;
                 joined += advice == no_advice && ref.seed_last >= 1 && ref.seed_last <= 2;

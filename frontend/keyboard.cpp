@@ -1,7 +1,7 @@
 // The human worms' side of a match: the key queues, frame pacing, the match
 // clock, the time limit, the keyboard, pause and help.
 #include "navigation/navigation.h"
-#include "solo/frontend.h"
+#include "frontend/frontend.h"
 
 void empty_queue(KeyQueue& queue) {
     queue.back = 0;
@@ -124,7 +124,7 @@ Direction next_direction(const Body& worm, KeyQueue& queue) {
     CellPos head = worm.segments[0];
     Direction result = worm.direction;
     if (settings.nevtupik) {
-        Direction advice = dead_end_advice(head.column, head.row, worm.direction);
+        Direction advice = dead_end_advice(arena, head.column, head.row, worm.direction);
         if (advice != no_advice) result = advice;
     }
     Direction command = take_command(queue);

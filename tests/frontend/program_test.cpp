@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include "console/scripted.h"
-#include "tests/solo/program_folder.h"
+#include "tests/frontend/program_folder.h"
 
-#define main solo_main
-#include "solo/main.cpp"
-#undef main
+#include "solo/solo.h"
 
 namespace {
 

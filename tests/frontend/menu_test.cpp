@@ -1,8 +1,8 @@
 // The settings menu: its picture, the keys on every kind of item, the number
 // prompts and starting a match from it.
 #include <gtest/gtest.h>
-#include "solo/frontend.h"
-#include "tests/solo/solo_test.h"
+#include "frontend/frontend.h"
+#include "tests/frontend/solo_test.h"
 
 namespace {
 

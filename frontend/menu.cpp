@@ -1,7 +1,7 @@
 // The settings menu: one pass draws every option, reads one key and acts on it;
 // a match and the number prompts run inside the pass.
-#include "solo/frontend.h"
-#include "solo/settings.h"
+#include "frontend/frontend.h"
+#include "frontend/settings.h"
 
 enum ItemKind : uint8_t { item_start, item_quit, item_background, item_color, item_toggle, item_number, item_long_number };
 

@@ -5,7 +5,8 @@
 #include "console/scripted.h"
 #include "engine/engine.h"
 #include "opponent/opponent.h"
-#include "solo/frontend.h"
+#include "frontend/frontend.h"
+#include "solo/solo.h"
 
 // The bodies a match needs, reserved once per test program as at start-up.
 inline void reserve_match_storage() {

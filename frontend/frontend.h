@@ -65,9 +65,6 @@ extern KeyQueue queue_1, queue_2;  // worm 1's and worm 2's typed-ahead commands
 extern int16_t menu_cursor;
 extern uint16_t last_menu_key;
 
-// Each program's record, defined beside its main.
-extern const Program solo_program;
-
 // Key queue.
 void empty_queue(KeyQueue& queue);
 void enqueue_command(KeyQueue& queue, Direction code);

@@ -1,6 +1,6 @@
 // The settings file: the number rule, the line table with its 16-bit shifts, and
 // a write that replaces the old file only once the new one is complete.
-#include "solo/settings.h"
+#include "frontend/settings.h"
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#define HERE CODE_LOCATION("solo/settings.cpp")
+#define HERE CODE_LOCATION("frontend/settings.cpp")
 
 constexpr int max_settings_lines = 15;
 constexpr int error_out_of_memory = 203;

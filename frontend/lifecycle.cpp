@@ -1,7 +1,7 @@
 // A program's run from start-up to the settings written back, and the front
 // end's program-wide state.
-#include "solo/frontend.h"
-#include "solo/settings.h"
+#include "frontend/frontend.h"
+#include "frontend/settings.h"
 
 const Program* current_program;
 FrameClock frame_clock;

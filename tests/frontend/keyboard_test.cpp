@@ -2,8 +2,8 @@
 // limit, pause, help and the commands it applies.
 #include <cstring>
 #include <gtest/gtest.h>
-#include "solo/frontend.h"
-#include "tests/solo/solo_test.h"
+#include "frontend/frontend.h"
+#include "tests/frontend/solo_test.h"
 
 namespace {
 

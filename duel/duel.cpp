@@ -1,0 +1,64 @@
+// duel's record: two players on one keyboard, worm 1 on a, s, d, w (and e), worm 2 on
+// the arrows. No computer opponent, so no tree depth and no start-up hook.
+#include "duel/duel.h"
+#include "frontend/settings.h"
+
+static const HelpLine duel_help[] = {
+    {5, "help", nullptr},
+    {7, "1st worm (red) - a, s, d, w", nullptr},
+    {8, "2st worm (green) - arrows", nullptr},
+    {9, "space-pause, f10-exit", nullptr},
+    {11, "this is a game for 2 people - red vs green.", nullptr},
+    {12, "your goal is to transfer \"ball\" (white) through imaginated", nullptr},
+    {13, "vertical line in the middle of screen in direction defined by", nullptr},
+    {14, "worm of your color written in the top of the screen.", nullptr},
+    {15, "if you do it, your score is increased by length of this ball.", nullptr},
+    {17, "if you don't understand one of menu items, try to change it", nullptr},
+    {18, "and see its effect.", nullptr},
+    {20, "if you don't understand following text or see omegas instead", nullptr},
+    {21, "hard signs then it means you aren't Russian man or you don't have KEYRUS.", nullptr},
+    {23, "а теперь порусски.", nullptr},
+    {24, "1й змий (красный) - a, s, d, w", nullptr},
+    {25, "2й змий (зелёный) - стрелки", nullptr},
+    {26, "пробел - пауза, f10 - выход", nullptr},
+    {28, "играют 2 человека - один против другого.", nullptr},
+    {29, "если мяч пересечёт воображаемую вертикальную линию", nullptr},
+    {30, "ворот, находящуюся посередине экрана,", nullptr},
+    {31, "в направлении, указанном змеёй твоего цвета, нарисованной наверху экрана,", nullptr},
+    {32, "тебе начисляются очки, а если он пересечёт ея в противоположном", nullptr},
+    {33, "направлении, то очки начисляются твоему противнику.", nullptr},
+    {34, "количество начисленных очков равно длине мяча.", nullptr},
+    {35, support_text, web_address},
+};
+
+// Letters are plain codes only: F10 arrives as 0 then 68, the code of "D",
+// and stays F10.
+static const KeyBinding duel_keys[] = {
+    {true, key_up, act_enqueue, 2, dir_up},
+    {true, key_right, act_enqueue, 2, dir_right},
+    {true, key_down, act_enqueue, 2, dir_down},
+    {true, key_left, act_enqueue, 2, dir_left},
+    {true, key_f1, act_help, 0, 0},
+    {true, key_f10, act_end_match, 0, 0},
+    {false, 'w', act_enqueue, 1, dir_up},
+    {false, 'W', act_enqueue, 1, dir_up},
+    {false, 'e', act_enqueue, 1, dir_up},
+    {false, 'E', act_enqueue, 1, dir_up},
+    {false, 'd', act_enqueue, 1, dir_right},
+    {false, 'D', act_enqueue, 1, dir_right},
+    {false, 's', act_enqueue, 1, dir_down},
+    {false, 'S', act_enqueue, 1, dir_down},
+    {false, 'a', act_enqueue, 1, dir_left},
+    {false, 'A', act_enqueue, 1, dir_left},
+    {false, ' ', act_pause, 0, 0},
+};
+
+// Worm 1's controller keeps time and reads both players' keys; it runs first
+// in the frame, so worm 2's queue already holds this frame's arrows.
+const Program duel_program = {
+    "gamma.pal", duel_settings_lines, 16,
+    duel_help, sizeof duel_help / sizeof duel_help[0],
+    duel_keys, sizeof duel_keys / sizeof duel_keys[0],
+    keyboard_controller, queue_controller, 1,
+    nullptr,
+};
