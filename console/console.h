@@ -37,8 +37,19 @@ void write_char(uint8_t code);  // a code page 866 code at the cursor
 void write_string(const char* utf8);
 void write_int(int32_t value, int width);  // right-aligned in at least width
 
+// Why this run cannot have its console (no terminal on standard input or output),
+// or null when it can.
+const char* console_missing();
+
 bool key_available();
 int read_key();  // blocking; an extended key gives 0, then its code
+
+// For work that runs long without waiting (the computer's search): takes in what
+// the terminal sent and shows the page as it stands, without waiting.
+void listen_keys();
+// The keys typed ahead and not read yet, oldest first, left in place; returns how
+// many were copied into codes.
+int waiting_keys(int* codes, int capacity);
 
 // Line input with echo at the cursor, ended by Enter. The line (CP866 codes,
 // no terminator beyond the NUL) is stored in buffer; returns its length.
@@ -51,7 +62,10 @@ double random_real();                    // in [0, 1), strictly below 1
 double generator_real();                 // the generator behind random_real
 
 [[noreturn]] void fatal_error(int code, const char* where);
-// "frontend/settings.cpp:41" for the report, with the line filled in.
+// One line in words said after the next fatal report (what failed, where, why);
+// copied, so the caller's text may go.
+void set_fatal_detail(const char* text);
+// "frontend/settings_file.cpp:41" for the report, with the line filled in.
 #define CODE_LINE_TEXT(line) #line
 #define CODE_LINE(line) CODE_LINE_TEXT(line)
 #define CODE_LOCATION(file) file ":" CODE_LINE(__LINE__)

@@ -16,8 +16,11 @@ static int clock_reads;
 static double randoms[script_capacity];
 static int random_head, random_tail, random_draws;
 
+static std::string fatal_detail;  // said with the next fatal report
+
 void script_reset() {
     key_head = key_tail = 0;
+    fatal_detail.clear();
     clock_now = 0;
     clock_reads = 0;
     random_head = random_tail = random_draws = 0;
@@ -70,6 +73,17 @@ std::string page_text(int row, int column, int count) {
 void console_start() {}
 void console_stop() {}
 
+const char* console_missing() { return nullptr; }
+
+void listen_keys() {}
+
+int waiting_keys(int* codes, int capacity) {
+    int n = 0;
+    for (int k = key_head; k < key_tail && n < capacity && keys[k].time <= clock_now; ++k)
+        codes[n++] = keys[k].code;
+    return n;
+}
+
 bool key_available() { return key_head < key_tail && keys[key_head].time <= clock_now; }
 
 int read_key() {
@@ -93,8 +107,12 @@ double random_real() {
     return generator_real();
 }
 
+void set_fatal_detail(const char* text) { fatal_detail = text ? text : ""; }
+
 void fatal_error(int code, const char* where) {
     char report[128];
     std::snprintf(report, sizeof report, "Runtime error %03d at %s.", code, where);
-    throw FatalExit{code, report};
+    std::string detail;
+    detail.swap(fatal_detail);
+    throw FatalExit{code, report, detail};
 }

@@ -9,6 +9,7 @@ struct ScriptExhausted {};  // read_key with no key left in the script
 struct FatalExit {           // what fatal_error does under the script
     int code;
     std::string report;      // "Runtime error 002 at ...."
+    std::string detail;      // the line in words after it, if one was set
 };
 
 void script_reset();  // menu mode, empty page, no keys, clock 0, no set randoms

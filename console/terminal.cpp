@@ -434,6 +434,20 @@ bool key_available() {
     return key_count > 0;
 }
 
+const char* console_missing() {
+    if (!isatty(STDIN_FILENO)) return "standard input is not a terminal";
+    if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
+    return nullptr;
+}
+
+void listen_keys() { show_page(); }
+
+int waiting_keys(int* codes, int capacity) {
+    int n = key_count < capacity ? key_count : capacity;
+    for (int i = 0; i < n; ++i) codes[i] = key_queue[(key_head + i) % key_queue_size];
+    return n;
+}
+
 int read_key() {
     console_start();  // a key needs the terminal
     for (;;) {
@@ -458,8 +472,15 @@ void sleep_until(long double when) {
 
 double random_real() { return generator_real(); }
 
+static char fatal_detail[512];
+
+void set_fatal_detail(const char* text) {
+    std::snprintf(fatal_detail, sizeof fatal_detail, "%s", text ? text : "");
+}
+
 void fatal_error(int code, const char* where) {
     console_stop();
     std::fprintf(stderr, "Runtime error %03d at %s.\n", code, where);
+    if (fatal_detail[0]) std::fprintf(stderr, "%s\n", fatal_detail);
     std::exit(code);
 }

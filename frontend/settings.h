@@ -21,6 +21,13 @@ int parse_settings(const char* bytes, size_t size, int line_count, Settings& out
 // Keeps the counts the engine sizes arrays and loops by within what it can hold.
 void clamp_settings(Settings& s);
 
+constexpr int max_settings_lines = 15;
+constexpr int line_capacity = 13;  // "-2147483648" CR LF
+constexpr int settings_text_capacity = max_settings_lines * line_capacity + 1;
+
+// The file in its normal form: one number a line, CR LF. Returns its length.
+int format_settings(const Settings& s, int line_count, char* text);
+
 // Fill or save the program-wide `settings`; any failure ends the program
 // through fatal_error with the error's number.
 void read_settings(const char* path, int line_count);

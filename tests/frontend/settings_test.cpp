@@ -74,7 +74,7 @@ protected:
         } catch (const FatalExit& exit) {
             return exit;
         }
-        return {0, ""};
+        return {0, "", ""};
     }
 };
 
@@ -183,7 +183,7 @@ TEST_F(SettingsFile, BadNumbersEndTheProgramWith106) {
             settings.speed = 77;
             FatalExit exit = outcome([&] { read_settings(at("gamma.zt1").c_str(), 15); });
             EXPECT_EQ(exit.code, error_invalid_numeric) << token << " on line " << line;
-            EXPECT_EQ(exit.report.rfind("Runtime error 106 at frontend/settings.cpp:", 0), 0u) << exit.report;
+            EXPECT_EQ(exit.report.rfind("Runtime error 106 at frontend/settings_file.cpp:", 0), 0u) << exit.report;
             EXPECT_EQ(settings.speed, 77) << "a failed read changed the settings";
         }
     }
@@ -192,7 +192,7 @@ TEST_F(SettingsFile, BadNumbersEndTheProgramWith106) {
 TEST_F(SettingsFile, MissingFileGivesError2AndCreatesNothing) {
     FatalExit exit = outcome([&] { read_settings(at("gamma.zt1").c_str(), 15); });
     EXPECT_EQ(exit.code, error_file_not_found);
-    EXPECT_EQ(exit.report.rfind("Runtime error 002 at frontend/settings.cpp:", 0), 0u) << exit.report;
+    EXPECT_EQ(exit.report.rfind("Runtime error 002 at frontend/settings_file.cpp:", 0), 0u) << exit.report;
     EXPECT_TRUE(names().empty());
 }
 
@@ -280,7 +280,7 @@ TEST_F(SettingsFile, FailedWritesLeaveTheOldFileAndNoTemporary) {
     // A directory that does not exist: nothing can be created.
     FatalExit exit = outcome([&] { write_settings(at("missing/gamma.zt1").c_str(), 15); });
     EXPECT_EQ(exit.code, ENOENT);
-    EXPECT_EQ(exit.report.rfind("Runtime error 002 at frontend/settings.cpp:", 0), 0u) << exit.report;
+    EXPECT_EQ(exit.report.rfind("Runtime error 002 at frontend/settings_file.cpp:", 0), 0u) << exit.report;
 
     // A directory in the file's place.
     fs::create_directory(dir / "gamma.pal");

@@ -5,7 +5,7 @@ if(ZT_FUZZ)
     message(FATAL_ERROR "ZT_FUZZ needs clang++ (libFuzzer)")
   endif()
   add_executable(settings_fuzz ${CMAKE_CURRENT_LIST_DIR}/settings_fuzz.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/settings.cpp ${CMAKE_SOURCE_DIR}/engine/state.cpp)
+    ${CMAKE_SOURCE_DIR}/frontend/settings.cpp ${CMAKE_SOURCE_DIR}/frontend/settings_file.cpp ${CMAKE_SOURCE_DIR}/engine/state.cpp)
   target_compile_options(settings_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(settings_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_libraries(settings_fuzz PRIVATE field console_scripted)
