@@ -31,7 +31,6 @@ static Direction wandering_human() {
 static void BM_DefaultSettingsMatch(benchmark::State& state) {
     static bool ready;
     if (!ready) {
-        init_body_pool();
         allocate_balls();
         read_settings(ZT_DATA_DIR "/gamma.zt1", solo_settings_lines);
         settings.frag_limit = 0;  // nobody here to press Enter

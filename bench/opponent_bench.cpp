@@ -170,7 +170,6 @@ void build_positions() {
     static bool built = false;
     if (built) return;
     built = true;
-    init_body_pool();
     early_match(early_4, 4, 3);
     early_match(early_32, 32, 3);
     mid_match(mid_a, 1, 4, 20, 40);
