@@ -6,10 +6,11 @@
 
 constexpr int body_pool_size = 2 + ball_capacity;  // worm 1, worm 2, the balls
 
-// The snapshot holds the body pool in one form, flat arrays by pool entry, and no
-// Body records: a body is its segments as arena cell indexes, shifted by the depth
-// (head at index depth), its length and its direction. The search reads and
-// writes nothing else, and the colour is never copied.
+// The snapshot holds the body pool in one form: the pool has no Body records
+// (no body_pool of its own, and so no init_body_pool to reserve it at start-up);
+// pool entry b is row b of cells, lengths and directions. cells holds a body's
+// segments as arena cell indexes, shifted by the depth (head at index depth).
+// The search reads and writes nothing else; the colour is never copied.
 struct SearchSnapshot {
     CellCode search_arena[arena_cells];  // same layout as the match arena
     CellIndex cells[body_pool_size][body_segments];
@@ -34,8 +35,8 @@ extern SearchListener search_listener;  // null: nobody listens
 
 void take_snapshot(const CellCode* arena, const Body* const worms[2], Body* const* balls,
                    int16_t ball_count, int16_t depth);
-// The column and row of an arena index; a division by a constant, cheaper than
-// a table that would crowd the neighbour table out of the cache.
+// The column and row of an arena index, computed: a table of them made the
+// bench no faster.
 inline CellPos cell_position(unsigned cell) {
     return CellPos{static_cast<int16_t>(cell / arena_rows), static_cast<int16_t>(cell % arena_rows)};
 }
