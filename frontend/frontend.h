@@ -82,6 +82,12 @@ void show_help();
 Direction next_direction(const Body& worm, KeyQueue& queue);
 Direction keyboard_controller();  // the paced worm's controller
 Direction queue_controller();     // the other worm's, from its queue only
+// The computer's search calls this now and then: it shows the field and takes
+// in keys without waiting, and answers true when the keys typed so far end the
+// match (they are then read, as the frame would have read them). Other keys
+// stay where they are for the frame.
+constexpr int search_keys_capacity = 1024;  // typed-ahead codes looked at
+bool listen_during_search();
 
 // Settings menu.
 void draw_number_item(int index, const char* label, int32_t value);

@@ -94,18 +94,23 @@ void show_help() {
     frame_clock.start_time += clock_seconds() - first;
 }
 
-static void act_on_key(bool extended, int code) {
+static const KeyBinding* binding_of(bool extended, int code) {
     const Program& program = *current_program;
     for (int i = 0; i < program.key_count; ++i) {
         const KeyBinding& key = program.keys[i];
-        if (key.extended != extended || key.code != code) continue;
-        switch (key.action) {
-        case act_enqueue: enqueue_command(worm_queue(key.worm), key.direction); break;
-        case act_help: show_help(); break;
-        case act_end_match: end_flag = true; break;  // the frame still runs to its end
-        case act_pause: pause_match(); break;
-        }
-        return;
+        if (key.extended == extended && key.code == code) return &key;
+    }
+    return nullptr;
+}
+
+static void act_on_key(bool extended, int code) {
+    const KeyBinding* key = binding_of(extended, code);
+    if (!key) return;
+    switch (key->action) {
+    case act_enqueue: enqueue_command(worm_queue(key->worm), key->direction); break;
+    case act_help: show_help(); break;
+    case act_end_match: end_flag = true; break;  // the frame still runs to its end
+    case act_pause: pause_match(); break;
     }
 }
 
@@ -116,6 +121,34 @@ void read_match_keys() {
         if (extended) code = read_key();
         act_on_key(extended, code);
     }
+}
+
+// Whether the keys typed ahead, read in order as the frame will read them, end
+// the match. Pause and help take the whole key after them as theirs, so an F10
+// behind a pause only ends the pause.
+static bool typed_keys_end_match(const int* codes, int count) {
+    bool waiting_for_key = false;  // a pause or help that the next key ends
+    for (int i = 0; i < count; ++i) {
+        bool extended = codes[i] == key_extended;
+        if (extended && ++i == count) return false;  // the second code is still to come
+        if (waiting_for_key) {
+            waiting_for_key = false;
+            continue;
+        }
+        const KeyBinding* key = binding_of(extended, codes[i]);
+        if (!key) continue;
+        if (key->action == act_end_match) return true;
+        if (key->action == act_pause || key->action == act_help) waiting_for_key = true;
+    }
+    return false;
+}
+
+bool listen_during_search() {
+    listen_keys();
+    static int codes[search_keys_capacity];
+    if (!typed_keys_end_match(codes, waiting_keys(codes, search_keys_capacity))) return false;
+    read_match_keys();  // every key up to the F10, and those behind it, as the frame would
+    return true;
 }
 
 // The advice keeps a worm out of dead ends; a typed command into a free cell

@@ -12,7 +12,6 @@
 inline void reserve_match_storage() {
     static bool reserved = false;
     if (reserved) return;
-    init_body_pool();
     allocate_balls();
     reserved = true;
 }
