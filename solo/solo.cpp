@@ -22,7 +22,7 @@ static const KeyBinding solo_keys[] = {
 };
 
 const Program solo_program = {
-    "gamma.zt1", solo_settings_lines, 17,
+    "gamma.zt1", solo_settings_lines,
     solo_help, sizeof solo_help / sizeof solo_help[0],
     solo_keys, sizeof solo_keys / sizeof solo_keys[0],
     computer_controller, keyboard_controller, 2,
