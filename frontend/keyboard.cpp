@@ -43,14 +43,14 @@ static int32_t match_seconds() {
     return static_cast<int32_t>(frame_clock.last_reading - frame_clock.start_time);
 }
 
-constexpr int clock_column = 16, status_row = 0, seconds_a_minute = 60;
+constexpr int clock_column = 16, status_row = 0, minutes_width = 3, seconds_a_minute = 60;
 
 // Columns 16 to 21 as "mmm:ss"; the seconds' leading zero follows the colon,
 // so a clock past 999 minutes grows to the right instead of losing its colon.
 void draw_match_clock() {
     int32_t t = match_seconds();
     goto_xy(clock_column, status_row);
-    write_int(t / seconds_a_minute, 3);
+    write_int(t / seconds_a_minute, minutes_width);
     write_char(':');
     int seconds = t % seconds_a_minute;
     write_char(static_cast<uint8_t>('0' + seconds / 10));
@@ -140,6 +140,6 @@ Direction keyboard_controller() {
 }
 
 Direction queue_controller() {
-    int worm = 3 - current_program->paced_worm;
+    int worm = current_program->paced_worm == 1 ? 2 : 1;
     return next_direction(worm_body(worm), worm_queue(worm));
 }

@@ -11,9 +11,11 @@ constexpr char start_label[] = "Start!!!!         ", quit_label[] = "Quit!!!!!  
 // their own, above the first.
 constexpr int first_item_row = 4, label_column = 3, cursor_column = 1;
 constexpr int title_item = -3, credits_item = -2;
-constexpr int prompt_row = 23;  // the menu's last row, 24, stays blank for 80 x 24 terminals
+constexpr int prompt_column = 0, prompt_row = 23;  // the menu's last row, 24, stays blank for 80 x 24 terminals
 
 constexpr uint8_t face_char = 2;      // the colour sample and the cursor
+constexpr uint16_t unseen = 0;        // colour word 0: a sample black on black
+constexpr int foreground_shift = 8;   // from a colour word to its colour number
 constexpr int light_grey = 7;
 constexpr int color_numbers = 16;     // the colours step round 0..15
 constexpr int background_sample_shift = 4;  // the background number shown as a foreground
@@ -32,7 +34,7 @@ void draw_number_item(int index, const char* label, int32_t value) {
 void draw_color_item(int index, const char* label, uint16_t color) {
     goto_xy(label_column, item_row(index));
     write_string(label);
-    text_color(color >> 8);
+    text_color(color >> foreground_shift);
     write_char(face_char);
     text_color(light_grey);
 }
@@ -43,7 +45,7 @@ void draw_cursor() {
     write_char(face_char);
 }
 
-// A sample in colour 0 is black on black: unseen, but it keeps the value's column.
+// An unseen sample still takes its column, so every value starts in the same one.
 static void draw_option(int index, const Option& option) {
     int32_t value = held_value(settings, option);
     switch (option.kind) {
@@ -52,7 +54,7 @@ static void draw_option(int index, const Option& option) {
         break;
     case option_color: draw_color_item(index, option.label, static_cast<uint16_t>(value)); break;
     case option_switch:
-        draw_color_item(index, option.label, 0);
+        draw_color_item(index, option.label, unseen);
         write_string(value ? "TRUE" : "FALSE");
         break;
     case option_number:
@@ -61,10 +63,10 @@ static void draw_option(int index, const Option& option) {
 }
 
 static void draw_menu() {
-    draw_color_item(title_item, menu_title, 0);
-    draw_color_item(credits_item, menu_credits, 0);
-    draw_color_item(start_item, start_label, 0);
-    draw_color_item(quit_item, quit_label, 0);
+    draw_color_item(title_item, menu_title, unseen);
+    draw_color_item(credits_item, menu_credits, unseen);
+    draw_color_item(start_item, start_label, unseen);
+    draw_color_item(quit_item, quit_label, unseen);
     int items = menu_item_count(current_program->settings_lines);
     for (int i = menu_action_count; i < items; ++i) draw_option(i, option_table[i - menu_action_count]);
     draw_cursor();
@@ -73,7 +75,7 @@ static void draw_menu() {
 static int text_columns(const char* utf8) {
     int columns = 0;
     for (; *utf8; ++utf8)
-        if ((*utf8 & 0xC0) != 0x80) ++columns;
+        if ((*utf8 & 0xC0) != 0x80) ++columns;  // UTF-8 continuation bytes take no column
     return columns;
 }
 
@@ -97,7 +99,7 @@ static bool read_number(int column, int row, int32_t& value) {
 // A number that is not one leaves the option as it was; what is stored is
 // kept within the option's range, so the menu shows what will play.
 static void ask_number(const Option& option) {
-    goto_xy(0, prompt_row);
+    goto_xy(prompt_column, prompt_row);
     write_string(option.prompt);
     int32_t value;
     if (!read_number(text_columns(option.prompt), prompt_row, value)) return;
