@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include "tests/frontend/support.h"
@@ -67,10 +68,11 @@ std::string plain_file(const ProgramCase& c, const char* speed = "10") {
     return text;
 }
 
-class Lifecycle : public ::testing::TestWithParam<ProgramCase> {
+// A fresh current folder for each run; a run reserves its own storage, as the
+// programs do at start-up.
+class ProgramFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        reserve_match_storage();
         script_reset();
         char pattern[] = "/tmp/zt-program-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -102,6 +104,8 @@ protected:
     std::string folder;
     char home[4096];
 };
+
+class Lifecycle : public ProgramFolder, public ::testing::WithParamInterface<ProgramCase> {};
 
 TEST_P(Lifecycle, AMissingFileEndsWithError2BeforeTheMenuEvenBesideTheOthersFile) {
     const ProgramCase& c = GetParam();
@@ -159,34 +163,42 @@ TEST_P(Lifecycle, MatchesRunInsideTheMenuLoopAndTheFileComesBackUnchanged) {
 
 // A speed of 0 or less, from the file or typed at the prompt, is the slowest
 // pace: the match runs at one frame a second and the file holds 1.
-TEST_P(Lifecycle, ASpeedOfZeroOrLessPlaysAndIsWrittenAsOne) {
-    const ProgramCase& c = GetParam();
+class SlowestSpeed : public ProgramFolder,
+                     public ::testing::WithParamInterface<std::tuple<ProgramCase, bool, const char*>> {};
+
+TEST_P(SlowestSpeed, ASpeedOfZeroOrLessPlaysAndIsWrittenAsOne) {
+    const ProgramCase& c = std::get<0>(GetParam());
+    bool typed = std::get<1>(GetParam());
+    const char* speed = std::get<2>(GetParam());
     const int speed_item = 10;
-    for (bool typed : {false, true}) {
-        for (const char* speed : {"0", "-5"}) {
-            std::string what = std::string(typed ? "typed " : "in the file ") + speed;
-            script_reset();
-            write_file(c.file, plain_file(c, typed ? "10" : speed));
-            if (typed) {
-                for (int i = 0; i < speed_item; ++i) arrow(0, key_down);
-                script_key(key_enter);
-                script_text((std::string(speed) + "\r").c_str());
-                for (int i = 0; i < speed_item; ++i) arrow(0, key_up);
-            }
-            script_key(key_enter);  // start
-            arrow(0, key_f10);      // read in the first frame, due a second in
-            arrow(5, key_down);     // back in the menu
-            script_key_at(5, key_enter);  // quit
-            EXPECT_EQ(run_program(*c.program), 0) << what;
-            EXPECT_EQ(frame_clock.frame_count, 1) << what;
-            EXPECT_NEAR(static_cast<double>(frame_clock.frame_period), 1.0, 1e-12) << what;
-            EXPECT_NEAR(static_cast<double>(frame_clock.last_reading - frame_clock.start_time), 1.0, 1e-9)
-                << what;
-            EXPECT_EQ(script_keys_left(), 0) << what;
-            EXPECT_EQ(file_line(read_file(c.file), 7), "1\r") << what;
-        }
+    write_file(c.file, plain_file(c, typed ? "10" : speed));
+    if (typed) {
+        for (int i = 0; i < speed_item; ++i) arrow(0, key_down);
+        script_key(key_enter);
+        script_text((std::string(speed) + "\r").c_str());
+        for (int i = 0; i < speed_item; ++i) arrow(0, key_up);
     }
+    script_key(key_enter);        // start
+    arrow(0, key_f10);            // read in the first frame, due a second in
+    arrow(5, key_down);           // back in the menu
+    script_key_at(5, key_enter);  // quit
+    EXPECT_EQ(run_program(*c.program), 0);
+    EXPECT_EQ(frame_clock.frame_count, 1);
+    EXPECT_NEAR(static_cast<double>(frame_clock.frame_period), 1.0, 1e-12);
+    EXPECT_NEAR(static_cast<double>(frame_clock.last_reading - frame_clock.start_time), 1.0, 1e-9);
+    EXPECT_EQ(script_keys_left(), 0);
+    EXPECT_EQ(file_line(read_file(c.file), 7), "1\r");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, SlowestSpeed,
+                         ::testing::Combine(::testing::ValuesIn(program_cases), ::testing::Bool(),
+                                            ::testing::Values("0", "-5")),
+                         [](const ::testing::TestParamInfo<SlowestSpeed::ParamType>& info) {
+                             std::string speed = std::get<2>(info.param);
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Typed" : "InTheFile") +
+                                    (speed[0] == '-' ? "Minus" + speed.substr(1) : speed);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Lifecycle, ::testing::ValuesIn(program_cases),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
