@@ -26,7 +26,7 @@ static const KeyBinding solo_keys[] = {
 static void start_solo() { search_listener = listen_during_search; }
 
 const Program solo_program = {
-    "gamma.zt1", solo_settings_lines, 17,
+    "gamma.zt1", solo_settings_lines,
     solo_help, sizeof solo_help / sizeof solo_help[0],
     solo_keys, sizeof solo_keys / sizeof solo_keys[0],
     computer_controller, keyboard_controller, 2,
