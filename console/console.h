@@ -51,9 +51,18 @@ void listen_keys();
 // many were copied into codes.
 int waiting_keys(int* codes, int capacity);
 
-// Line input with echo at the cursor, ended by Enter. The line (CP866 codes,
-// no terminator beyond the NUL) is stored in buffer; returns its length.
+// Line input with echo at the cursor, ended by Enter, kept to what fits the
+// cursor's row; the cursor shows while it waits. The line (CP866 codes, no
+// terminator beyond the NUL) is stored in buffer; returns its length.
 int read_line(char* buffer, int capacity);
+// The same for a question that may be left: Escape gives line_escaped and an empty line.
+constexpr int line_escaped = -1;
+int read_answer(char* buffer, int capacity);
+
+// Shows the terminal's cursor where the page cursor stands, or hides it (as it
+// normally is); after moving the page cursor, show it again to follow.
+void show_cursor(bool shown);
+void cursor_position(int& column, int& row);  // the page cursor; backends and tests only
 
 long double clock_seconds();             // seconds since midnight, never falls back
 void sleep_until(long double when);      // sleeps until clock_seconds() >= when

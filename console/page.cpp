@@ -68,15 +68,30 @@ void write_int(int32_t value, int width) {
     for (const char* c = digits; *c; ++c) write_char(static_cast<uint8_t>(*c));
 }
 
-int read_line(char* buffer, int capacity) {
+void cursor_position(int& column, int& row) {
+    column = cursor_column;
+    row = cursor_row;
+}
+
+// What is typed stays on the cursor's row, so a long answer cannot run onto a
+// row the terminal may not show. Arrows and function keys have no place in a line.
+static int edit_line(char* buffer, int capacity, bool may_escape) {
+    int room = page_columns() - cursor_column;
+    int longest = capacity - 1 < room ? capacity - 1 : room;
     int length = 0;
+    bool escaped = false;
     for (;;) {
+        show_cursor(true);
         int code = read_key();
         if (code == key_extended) {
-            read_key();  // arrows and function keys have no place in a line
+            read_key();
             continue;
         }
         if (code == key_enter) break;
+        if (code == key_escape && may_escape) {
+            escaped = true;
+            break;
+        }
         if (code == key_backspace) {
             if (length > 0) {
                 --length;
@@ -85,15 +100,19 @@ int read_line(char* buffer, int capacity) {
             }
             continue;
         }
-        if (code < 32 || length >= capacity - 1) continue;
+        if (code < 32 || length >= longest) continue;
         buffer[length++] = static_cast<char>(code);
         write_char(static_cast<uint8_t>(code));
     }
-    buffer[length] = 0;
+    show_cursor(false);
+    buffer[escaped ? 0 : length] = 0;
     cursor_column = 0;
     ++cursor_row;
-    return length;
+    return escaped ? line_escaped : length;
 }
+
+int read_line(char* buffer, int capacity) { return edit_line(buffer, capacity, false); }
+int read_answer(char* buffer, int capacity) { return edit_line(buffer, capacity, true); }
 
 // A 32-bit linear congruential generator; x / 2^32 never reaches 1.
 void seed_random(uint32_t seed) { random_state = seed; }

@@ -18,12 +18,19 @@ static int random_head, random_tail, random_draws;
 
 static std::string fatal_detail;  // said with the next fatal report
 
+// The cursor as a terminal would show it: where it was last shown, and how many
+// keys were read with it standing at the page cursor.
+static bool cursor_shown;
+static int shown_column, shown_row, cursor_reads;
+
 void script_reset() {
     key_head = key_tail = 0;
     fatal_detail.clear();
     clock_now = 0;
     clock_reads = 0;
     random_head = random_tail = random_draws = 0;
+    cursor_shown = false;
+    cursor_reads = 0;
     seed_random(0);
     set_mode(mode_menu);
 }
@@ -86,8 +93,18 @@ int waiting_keys(int* codes, int capacity) {
 
 bool key_available() { return key_head < key_tail && keys[key_head].time <= clock_now; }
 
+void show_cursor(bool shown) {
+    cursor_shown = shown;
+    cursor_position(shown_column, shown_row);
+}
+bool script_cursor_shown() { return cursor_shown; }
+int script_cursor_reads() { return cursor_reads; }
+
 int read_key() {
     if (key_head >= key_tail) throw ScriptExhausted{};
+    int column, row;
+    cursor_position(column, row);
+    if (cursor_shown && column == shown_column && row == shown_row) ++cursor_reads;
     if (keys[key_head].time > clock_now) clock_now = keys[key_head].time;  // the player waited
     return keys[key_head++].code;
 }

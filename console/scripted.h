@@ -25,6 +25,9 @@ int script_clock_reads();  // calls of clock_seconds since the reset
 void script_random(double value);  // the next draw; later draws fall back to the generator
 int script_random_draws();         // draws since the reset
 
+bool script_cursor_shown();
+int script_cursor_reads();  // keys read with the cursor shown at the page cursor, since the reset
+
 uint8_t page_char(int column, int row);
 uint8_t page_attribute(int column, int row);
 std::string page_text(int row, int column = 0, int count = -1);  // UTF-8

@@ -348,6 +348,21 @@ static void show_page() {
     release_signals();
 }
 
+// Curses leaves the terminal's cursor where the last cell was drawn; while it
+// shows, it is moved to the page cursor, where line input's next character goes.
+void show_cursor(bool shown) {
+    show_page();
+    if (!started) return;
+    hold_signals();
+    leaveok(stdscr, shown ? FALSE : TRUE);
+    curs_set(shown ? 1 : 0);
+    int column, row;
+    cursor_position(column, row);
+    if (shown && page_on_screen) wmove(stdscr, row, column);
+    refresh();
+    release_signals();
+}
+
 // ---- Start and stop ---------------------------------------------------------
 
 void console_stop() {

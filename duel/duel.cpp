@@ -56,7 +56,7 @@ static const KeyBinding duel_keys[] = {
 // Worm 1's controller keeps time and reads both players' keys; it runs first
 // in the frame, so worm 2's queue already holds this frame's arrows.
 const Program duel_program = {
-    "gamma.pal", duel_settings_lines, 16,
+    "gamma.pal", duel_settings_lines,
     duel_help, sizeof duel_help / sizeof duel_help[0],
     duel_keys, sizeof duel_keys / sizeof duel_keys[0],
     keyboard_controller, queue_controller, 1,

@@ -19,6 +19,9 @@ struct Body {
 };
 
 typedef Direction (*Controller)();
+// A controller's answer when the match ends before its move is known: the frame
+// is not played.
+constexpr Direction frame_given_up = -1;
 
 // Options kept in the settings file; colours pre-shifted into screen words.
 struct Settings {

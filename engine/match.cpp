@@ -110,7 +110,9 @@ void run_match(Controller controller_1, Controller controller_2) {
 
     do {
         place_hard_sign();
-        worm_1.direction = controller_1();
+        const Direction direction_1 = controller_1();
+        if (direction_1 == frame_given_up) break;  // the match ends before the frame
+        worm_1.direction = direction_1;
         step_body(worm_1);
         worm_2.direction = controller_2();
         step_body(worm_2);

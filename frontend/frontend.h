@@ -12,7 +12,7 @@ constexpr char menu_credits[] = "a game of worms and balls";
 
 // Frame pacing: frame k of a match is due at start_time + k * frame_period.
 struct FrameClock {
-    long double frame_period;  // seconds; 0 until a match starts with a positive speed
+    long double frame_period;  // seconds, 1 / speed; 0 until the first match
     int32_t frame_count;
     long double start_time;    // moved later by every pause and help display
     long double last_reading;
@@ -47,8 +47,7 @@ struct HelpLine {
 // Everything in which solo and duel differ.
 struct Program {
     const char* settings_file;
-    int settings_lines;
-    int16_t menu_items;        // 17 with the tree depth, 16 without
+    int settings_lines;        // its menu shows the options on these lines
     const HelpLine* help;
     int help_lines;
     const KeyBinding* keys;
@@ -58,12 +57,12 @@ struct Program {
     void (*start_up)();        // before the settings are read; may be null
 };
 
-// Front-end state, one instance each for the whole run.
-extern const Program* current_program;
-extern FrameClock frame_clock;
-extern KeyQueue queue_1, queue_2;  // worm 1's and worm 2's typed-ahead commands
-extern int16_t menu_cursor;
-extern uint16_t last_menu_key;
+// Front-end state, one instance each for the whole run, defined in lifecycle.cpp.
+extern const Program* current_program;  // the record of the program running, set at its start
+extern FrameClock frame_clock;          // the match's schedule, set as each match starts
+extern KeyQueue queue_1, queue_2;       // worm 1's and worm 2's typed-ahead commands; kept between matches
+extern int16_t menu_cursor;             // the menu item selected; kept between passes and matches
+extern uint16_t last_menu_key;          // the key the latest menu pass read, its second code if extended
 
 // Key queue.
 void empty_queue(KeyQueue& queue);
@@ -82,8 +81,15 @@ void show_help();
 Direction next_direction(const Body& worm, KeyQueue& queue);
 Direction keyboard_controller();  // the paced worm's controller
 Direction queue_controller();     // the other worm's, from its queue only
+// The computer's search calls this now and then: it shows the field and takes
+// in keys without waiting, and answers true when the keys typed so far end the
+// match (they are then read, as the frame would have read them). Other keys
+// stay where they are for the frame.
+constexpr int search_keys_capacity = 1024;  // typed-ahead codes looked at
+bool listen_during_search();
 
-// Settings menu.
+// Settings menu: "Start!!!!", "Quit!!!!!", then the options of the program's file.
+int menu_item_count(int settings_lines);
 void draw_number_item(int index, const char* label, int32_t value);
 void draw_color_item(int index, const char* label, uint16_t color);
 void draw_cursor();

@@ -29,14 +29,9 @@ KeyQueue& worm_queue(int worm) { return worm == 1 ? queue_1 : queue_2; }
 Body& worm_body(int worm) { return worm == 1 ? worm_1 : worm_2; }
 
 // Sleeps to the frame's due time, then reads the clock, so a late frame goes at
-// once and an early wake-up sleeps again. Without a frame period there is no
-// wait, but one reading still keeps the clock and the time limit true.
+// once and an early wake-up sleeps again.
 void wait_for_frame() {
     FrameClock& clock = frame_clock;
-    if (clock.frame_period <= 0) {
-        clock.last_reading = clock_seconds();
-        return;
-    }
     long double due = clock.start_time + clock.frame_count * clock.frame_period;
     do {
         sleep_until(due);
@@ -48,21 +43,23 @@ static int32_t match_seconds() {
     return static_cast<int32_t>(frame_clock.last_reading - frame_clock.start_time);
 }
 
+constexpr int clock_column = 16, status_row = 0, minutes_width = 3, seconds_a_minute = 60;
+
 // Columns 16 to 21 as "mmm:ss"; the seconds' leading zero follows the colon,
 // so a clock past 999 minutes grows to the right instead of losing its colon.
 void draw_match_clock() {
     int32_t t = match_seconds();
-    goto_xy(16, 0);
-    write_int(t / 60, 3);
+    goto_xy(clock_column, status_row);
+    write_int(t / seconds_a_minute, minutes_width);
     write_char(':');
-    int seconds = t % 60;
+    int seconds = t % seconds_a_minute;
     write_char(static_cast<uint8_t>('0' + seconds / 10));
     write_char(static_cast<uint8_t>('0' + seconds % 10));
 }
 
 void check_time_limit() {
     if (settings.time_limit <= 0) return;
-    int32_t limit = static_cast<int32_t>(settings.time_limit) * 60;
+    int32_t limit = static_cast<int32_t>(settings.time_limit) * seconds_a_minute;
     if (frame_clock.last_reading - frame_clock.start_time < limit) return;
     show_game_over();  // the field stays on show until Enter
     end_flag = true;
@@ -94,18 +91,23 @@ void show_help() {
     frame_clock.start_time += clock_seconds() - first;
 }
 
-static void act_on_key(bool extended, int code) {
+static const KeyBinding* binding_of(bool extended, int code) {
     const Program& program = *current_program;
     for (int i = 0; i < program.key_count; ++i) {
         const KeyBinding& key = program.keys[i];
-        if (key.extended != extended || key.code != code) continue;
-        switch (key.action) {
-        case act_enqueue: enqueue_command(worm_queue(key.worm), key.direction); break;
-        case act_help: show_help(); break;
-        case act_end_match: end_flag = true; break;  // the frame still runs to its end
-        case act_pause: pause_match(); break;
-        }
-        return;
+        if (key.extended == extended && key.code == code) return &key;
+    }
+    return nullptr;
+}
+
+static void act_on_key(bool extended, int code) {
+    const KeyBinding* key = binding_of(extended, code);
+    if (!key) return;
+    switch (key->action) {
+    case act_enqueue: enqueue_command(worm_queue(key->worm), key->direction); break;
+    case act_help: show_help(); break;
+    case act_end_match: end_flag = true; break;  // the frame still runs to its end
+    case act_pause: pause_match(); break;
     }
 }
 
@@ -116,6 +118,34 @@ void read_match_keys() {
         if (extended) code = read_key();
         act_on_key(extended, code);
     }
+}
+
+// Whether the keys typed ahead, read in order as the frame will read them, end
+// the match. Pause and help take the whole key after them as theirs, so an F10
+// behind a pause only ends the pause.
+static bool typed_keys_end_match(const int* codes, int count) {
+    bool waiting_for_key = false;  // a pause or help that the next key ends
+    for (int i = 0; i < count; ++i) {
+        bool extended = codes[i] == key_extended;
+        if (extended && ++i == count) return false;  // the second code is still to come
+        if (waiting_for_key) {
+            waiting_for_key = false;
+            continue;
+        }
+        const KeyBinding* key = binding_of(extended, codes[i]);
+        if (!key) continue;
+        if (key->action == act_end_match) return true;
+        if (key->action == act_pause || key->action == act_help) waiting_for_key = true;
+    }
+    return false;
+}
+
+bool listen_during_search() {
+    listen_keys();
+    static int codes[search_keys_capacity];
+    if (!typed_keys_end_match(codes, waiting_keys(codes, search_keys_capacity))) return false;
+    read_match_keys();  // every key up to the F10, and those behind it, as the frame would
+    return true;
 }
 
 // The advice keeps a worm out of dead ends; a typed command into a free cell
@@ -143,6 +173,6 @@ Direction keyboard_controller() {
 }
 
 Direction queue_controller() {
-    int worm = 3 - current_program->paced_worm;
+    int worm = current_program->paced_worm == 1 ? 2 : 1;
     return next_direction(worm_body(worm), worm_queue(worm));
 }

@@ -1,5 +1,5 @@
-// The settings file's text: the number rule, the line table with its 16-bit shifts,
-// the clamps and the normal form it is written in.
+// The settings file's text: the number rule, each option's field read and
+// written by its kind, the clamps and the normal form the file is written in.
 #include "frontend/settings.h"
 #include <climits>
 #include <cstdio>
@@ -49,6 +49,57 @@ static uint16_t shifted_16(int32_t number, int shift) {
     return static_cast<uint16_t>(static_cast<uint32_t>(number) << shift);
 }
 
+constexpr int background_shift = 12, color_shift = 8;  // where the colour number sits in a screen word
+
+// Every line of the file belongs to exactly one option.
+static constexpr bool each_line_once() {
+    for (int line = 1; line <= max_settings_lines; ++line) {
+        int owners = 0;
+        for (const Option& option : option_table) owners += option.line == line;
+        if (owners != 1) return false;
+    }
+    return true;
+}
+static_assert(each_line_once(), "one option a line");
+
+// The field itself, typed by the option's kind.
+template <typename Field> static Field& field_of(Settings& s, const Option& option) {
+    return *reinterpret_cast<Field*>(reinterpret_cast<char*>(&s) + option.offset);
+}
+template <typename Field> static const Field& field_of(const Settings& s, const Option& option) {
+    return *reinterpret_cast<const Field*>(reinterpret_cast<const char*>(&s) + option.offset);
+}
+
+int32_t held_value(const Settings& s, const Option& option) {
+    switch (option.kind) {
+    case option_background:
+    case option_color: return field_of<uint16_t>(s, option);
+    case option_switch: return field_of<bool>(s, option) ? 1 : 0;
+    case option_number: return field_of<int16_t>(s, option);
+    case option_long_number: return field_of<int32_t>(s, option);
+    }
+    return 0;
+}
+
+// The shifts are unsigned, so a colour keeps only what its 16 bits held.
+int32_t file_number(const Settings& s, const Option& option) {
+    switch (option.kind) {
+    case option_background: return field_of<uint16_t>(s, option) >> background_shift;
+    case option_color: return field_of<uint16_t>(s, option) >> color_shift;
+    default: return held_value(s, option);
+    }
+}
+
+void take_number(Settings& s, const Option& option, int32_t number) {
+    switch (option.kind) {
+    case option_background: field_of<uint16_t>(s, option) = shifted_16(number, background_shift); break;
+    case option_color: field_of<uint16_t>(s, option) = shifted_16(number, color_shift); break;
+    case option_switch: field_of<bool>(s, option) = number != 0; break;
+    case option_number: field_of<int16_t>(s, option) = low_16(number); break;
+    case option_long_number: field_of<int32_t>(s, option) = number; break;
+    }
+}
+
 int parse_settings(const char* bytes, size_t size, int line_count, Settings& out) {
     if (line_count > max_settings_lines) line_count = max_settings_lines;
     const unsigned char* text = reinterpret_cast<const unsigned char*>(bytes);
@@ -73,45 +124,25 @@ int parse_settings(const char* bytes, size_t size, int line_count, Settings& out
         }
     }
     Settings s = {};
-    s.background_color = shifted_16(numbers[0], 12);
-    s.worm1_color = shifted_16(numbers[1], 8);
-    s.worm2_color = shifted_16(numbers[2], 8);
-    s.ball_color = shifted_16(numbers[3], 8);
-    s.hard_sign_color = shifted_16(numbers[4], 8);
-    s.wall_color = shifted_16(numbers[5], 8);
-    s.speed = low_16(numbers[6]);
-    s.hard_sign_amount = low_16(numbers[7]);
-    s.active_ball = numbers[8] != 0;
-    s.wall_length = low_16(numbers[9]);
-    s.balls_amount = low_16(numbers[10]);
-    s.nevtupik = numbers[11] != 0;
-    s.time_limit = low_16(numbers[12]);
-    s.frag_limit = numbers[13];
-    s.tree_depth = low_16(numbers[14]);
+    for (const Option& option : option_table) take_number(s, option, numbers[option.line - 1]);
     out = s;
     return 0;
 }
 
 void clamp_settings(Settings& s) {
-    if (s.balls_amount < 0) s.balls_amount = 0;
-    if (s.balls_amount > ball_capacity) s.balls_amount = ball_capacity;
-    if (s.wall_length > max_wall_length) s.wall_length = max_wall_length;
-    if (s.tree_depth < 0) s.tree_depth = 0;
-    if (s.tree_depth > max_tree_depth) s.tree_depth = max_tree_depth;
+    for (const Option& option : option_table) {
+        int32_t value = held_value(s, option);
+        if (value < option.lowest) take_number(s, option, option.lowest);
+        if (value > option.highest) take_number(s, option, option.highest);
+    }
 }
 
-// The file in its normal form: one number a line, CR LF.
 int format_settings(const Settings& s, int line_count, char* text) {
     if (line_count > max_settings_lines) line_count = max_settings_lines;
-    const int32_t numbers[max_settings_lines] = {
-        s.background_color >> 12, s.worm1_color >> 8, s.worm2_color >> 8, s.ball_color >> 8,
-        s.hard_sign_color >> 8, s.wall_color >> 8, s.speed, s.hard_sign_amount,
-        s.active_ball ? 1 : 0, s.wall_length, s.balls_amount, s.nevtupik ? 1 : 0,
-        s.time_limit, s.frag_limit, s.tree_depth,
-    };
+    int32_t numbers[max_settings_lines] = {};
+    for (const Option& option : option_table) numbers[option.line - 1] = file_number(s, option);
     int length = 0;
     for (int line = 0; line < line_count; ++line)
         length += std::snprintf(text + length, line_capacity + 1, "%d\r\n", int(numbers[line]));
     return length;
 }
-

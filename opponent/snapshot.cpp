@@ -1,20 +1,9 @@
-// The search snapshot: its storage, reserved once, and the copy of the match
-// that each search starts from.
+// The search snapshot: the copy of the match that each search starts from.
 #include <cstring>
 #include "opponent/opponent.h"
 
-void init_body_pool() {
-    for (Body*& body : search_snapshot.body_pool) body = new Body();
-}
-
 // Segment k of a match body goes to segment depth + k, so that every move of
 // the search writes one new head below the current one instead of shifting.
-static void copy_body(Body& into, const Body& from, int16_t depth) {
-    into.direction = from.direction;
-    into.length = from.length;
-    for (int k = 0; k <= from.length; k++) into.segments[depth + k] = from.segments[k];
-}
-
 void take_snapshot(const CellCode* arena, const Body* const worms[2], Body* const* balls,
                    int16_t ball_count, int16_t depth) {
     SearchSnapshot& s = search_snapshot;
@@ -23,10 +12,10 @@ void take_snapshot(const CellCode* arena, const Body* const worms[2], Body* cons
     s.depth = depth;
     for (int b = 0; b < s.body_count; b++) {
         const Body& from = b < 2 ? *worms[b] : *balls[b - 2];
-        copy_body(*s.body_pool[b], from, depth);
         s.lengths[b] = from.length;
         s.directions[b] = from.direction;
+        CellIndex* cells = s.cells[b] + depth;
         for (int k = 0; k <= from.length; k++)
-            s.cells[b][depth + k] = static_cast<uint16_t>(cell_index(from.segments[k].column, from.segments[k].row));
+            cells[k] = static_cast<CellIndex>(cell_index(from.segments[k].column, from.segments[k].row));
     }
 }

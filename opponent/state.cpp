@@ -4,3 +4,4 @@
 SearchSnapshot search_snapshot;
 Direction chosen_direction;
 uint64_t minimax_calls;
+SearchListener search_listener;

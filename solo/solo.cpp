@@ -21,10 +21,14 @@ static const KeyBinding solo_keys[] = {
     {false, ' ', act_pause, 0, 0},
 };
 
+// While the computer thinks, the program keeps listening: F10 ends the match
+// at once instead of after the search.
+static void start_solo() { search_listener = listen_during_search; }
+
 const Program solo_program = {
-    "gamma.zt1", solo_settings_lines, 17,
+    "gamma.zt1", solo_settings_lines,
     solo_help, sizeof solo_help / sizeof solo_help[0],
     solo_keys, sizeof solo_keys / sizeof solo_keys[0],
     computer_controller, keyboard_controller, 2,
-    init_body_pool,
+    start_solo,
 };

@@ -2,7 +2,7 @@
 // worm 1's paced controller, and duel's help screen.
 #include <gtest/gtest.h>
 #include "duel/duel.h"
-#include "tests/frontend/solo_test.h"
+#include "tests/frontend/support.h"
 
 namespace {
 
@@ -23,10 +23,6 @@ protected:
     static void frame(Direction& first, Direction& second) {
         worm_1.direction = first = keyboard_controller();
         worm_2.direction = second = queue_controller();
-    }
-    static void arrow(long double time, int code) {
-        script_key_at(time, key_extended);
-        script_key_at(time, code);
     }
     static std::string queue_text(KeyQueue& queue) {
         std::string text;

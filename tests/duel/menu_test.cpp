@@ -2,28 +2,18 @@
 // them, and a match started with duel's two controllers.
 #include <gtest/gtest.h>
 #include "duel/duel.h"
-#include "tests/frontend/solo_test.h"
+#include "tests/frontend/support.h"
 
 namespace {
 
 class DuelMenu : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool balls_ready = false;  // as at start-up, once per process
-        if (!balls_ready) allocate_balls();
-        balls_ready = true;
-        script_reset();
-        current_program = &duel_program;
-        settings = Settings{};
+        reserve_match_storage();
+        reset_front_end(duel_program);
         settings.speed = 4;
         settings.wall_length = 10;
         settings.tree_depth = 3;  // never shown, never asked for
-        menu_cursor = 0;
-        last_menu_key = 0;
-        end_flag = false;
-        empty_queue(queue_1);
-        empty_queue(queue_2);
-        frame_clock = FrameClock{};
     }
 };
 

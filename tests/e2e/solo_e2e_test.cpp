@@ -1,6 +1,9 @@
 // solo end to end in a tmux pane of 80 x 50: the menu, editing and prompts, a
 // match under the arrow keys with help, pause and F10, quitting, a missing
-// settings file, and the processor time of a paced match.
+// settings file, the processor time of a paced match, and a program that
+// answers while the computer is deep in thought.
+#include <csignal>
+#include <chrono>
 #include "tests/e2e/program_pane.h"
 
 // Colours 0 4 2 15 14 9, speed 10, no hard signs, no active ball, walls of 10,
@@ -185,4 +188,83 @@ TEST_F(Solo, APacedMatchSleepsBetweenFrames) {
     keys({"F10"});
     ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
     ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+}
+
+// The settings above with 32 balls and tree depth 12: the first frame's search
+// takes minutes.
+static const char* const deep_settings =
+    "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n0\r\n0\r\n10\r\n32\r\n0\r\n0\r\n0\r\n12\r\n";
+
+static double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class SoloThinking : public Solo {
+protected:
+    // Starts a match whose first frame is a search of minutes, and waits until
+    // the field stands on the screen while the computer thinks.
+    void start_deep_match() {
+        ASSERT_NO_FATAL_FAILURE(ProgramPane::start_in_menu(deep_settings));
+        ASSERT_NO_FATAL_FAILURE(wait_for_at(20, 3, "tree depth        12"));
+        ASSERT_NO_FATAL_FAILURE(start_match());
+        ASSERT_NO_FATAL_FAILURE(expect_field_of_the_first_frame());
+    }
+    // The status line and the walls are drawn; the clock, drawn at the end of
+    // the first frame, is not, and no worm has stepped: the search is on.
+    void expect_field_of_the_first_frame() {
+        ASSERT_NO_FATAL_FAILURE(wait_for_at(1, 35, "██████████"));
+        EXPECT_EQ(at(0, 26, 3), "══☻");
+        EXPECT_EQ(at(0, 16, 6), "      ") << "the first frame has not been played:\n" << screen;
+        EXPECT_EQ(screen.find("☻", screen.find('\n')), std::string::npos) << "a worm stepped:\n" << screen;
+    }
+};
+
+TEST_F(SoloThinking, F10DuringADeepSearchReachesTheMenuWithinASecond) {
+    ASSERT_NO_FATAL_FAILURE(start_deep_match());
+    const auto typed = std::chrono::steady_clock::now();
+    keys({"F10"});
+    bool back = tmux_wait_until(
+        tmux, [](const std::string& s) { return tmux_text(s, 4, 1, 11) == "☻ Start!!!!"; }, 1.0, &screen);
+    const double answer = seconds_since(typed);
+    std::printf("F10 to the menu during a depth-12 search with 32 balls: %.3f s\n", answer);
+    ASSERT_TRUE(back) << "no menu within a second of F10:\n" << screen;
+    EXPECT_LT(answer, 1.0);
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+    EXPECT_EQ(read_settings(), deep_settings);
+}
+
+TEST_F(SoloThinking, AResizeDuringADeepSearchRedraws) {
+    ASSERT_NO_FATAL_FAILURE(start_deep_match());
+    ASSERT_TRUE(tmux_resize(tmux, 70, 40));
+    ASSERT_NO_FATAL_FAILURE(wait_for("Zoltrane needs a terminal of 80 x 50;"));
+    ASSERT_NO_FATAL_FAILURE(wait_for("this one is 70 x 40."));
+    ASSERT_TRUE(tmux_resize(tmux, 80, 50));
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 56, "http://zoltrane.invalid/"));
+    ASSERT_NO_FATAL_FAILURE(expect_field_of_the_first_frame());
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+}
+
+// The ending signals give the terminal back from their handler, search or not.
+TEST_F(SoloThinking, EndingSignalsDuringADeepSearchGiveTheTerminalBackWithinASecond) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::remove(path("exit_status").c_str());
+        ASSERT_NO_FATAL_FAILURE(start_deep_match());
+        EXPECT_EQ(tmux_format(tmux, "#{alternate_on} #{keypad_cursor_flag}"), "1 1");
+        int pid = program_pid();
+        ASSERT_GT(pid, 0);
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(pid, signal), 0);
+        int status = -1;
+        ASSERT_TRUE(wait_exit(status)) << tmux_capture(tmux);
+        const double answer = seconds_since(sent);
+        std::printf("%s during a deep search to the program's end: %.3f s\n", strsignal(signal), answer);
+        EXPECT_LT(answer, 1.0);
+        EXPECT_EQ(status, 128 + signal);
+        // As after a quit: the normal screen back and the cursor keys in their normal mode.
+        EXPECT_EQ(tmux_format(tmux, "#{alternate_on} #{keypad_cursor_flag}"), "0 0") << "the terminal given back";
+        tmux_stop(tmux);
+    }
 }

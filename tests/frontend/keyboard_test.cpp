@@ -3,7 +3,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include "frontend/frontend.h"
-#include "tests/frontend/solo_test.h"
+#include "tests/frontend/support.h"
+#include "solo/solo.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ protected:
         Direction d = keyboard_controller();
         worm_2.direction = d;
         return d;
-    }
-    static void arrow(long double time, int code) {
-        script_key_at(time, key_extended);
-        script_key_at(time, code);
     }
 };
 

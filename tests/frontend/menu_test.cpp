@@ -2,7 +2,8 @@
 // prompts and starting a match from it.
 #include <gtest/gtest.h>
 #include "frontend/frontend.h"
-#include "tests/frontend/solo_test.h"
+#include "tests/frontend/support.h"
+#include "solo/solo.h"
 
 namespace {
 
@@ -26,30 +27,12 @@ Settings sample_settings() {
     return s;
 }
 
-bool same_settings(const Settings& a, const Settings& b) {
-    return a.background_color == b.background_color && a.worm1_color == b.worm1_color &&
-           a.worm2_color == b.worm2_color && a.ball_color == b.ball_color &&
-           a.hard_sign_color == b.hard_sign_color && a.wall_color == b.wall_color &&
-           a.speed == b.speed && a.hard_sign_amount == b.hard_sign_amount &&
-           a.active_ball == b.active_ball && a.wall_length == b.wall_length &&
-           a.balls_amount == b.balls_amount && a.nevtupik == b.nevtupik &&
-           a.time_limit == b.time_limit && a.frag_limit == b.frag_limit &&
-           a.tree_depth == b.tree_depth;
-}
-
 class Menu : public ::testing::Test {
 protected:
     void SetUp() override {
         reserve_match_storage();
-        script_reset();
-        current_program = &solo_program;
+        reset_front_end(solo_program);
         settings = sample_settings();
-        menu_cursor = 0;
-        last_menu_key = 0;
-        end_flag = false;
-        empty_queue(queue_1);
-        empty_queue(queue_2);
-        frame_clock = FrameClock{};
     }
     // One pass with the cursor on `item` and the given keys to read, then any text.
     void pass_on(int item, std::initializer_list<int> codes, const char* typed = "") {
@@ -187,8 +170,11 @@ TEST_F(Menu, PromptsStoreTheFirstWordOfTheFirstLineWithOne) {
     } cases[] = {
         {9, "enter ъ number [0..4000] ", "12 abc\r", 12},
         {9, "enter ъ number [0..4000] ", "\r   \r  7\r", 7},
-        {10, "enter speed (fps) [1..1001] ", "-5\r", -5},
-        {10, "enter speed (fps) [1..1001] ", "70000\r", 70000 - 65536},  // low 16 bits
+        {10, "enter speed (fps) [1..1001] ", "-5\r", 1},  // every match is paced
+        {10, "enter speed (fps) [1..1001] ", "0\r", 1},
+        {10, "enter speed (fps) [1..1001] ", "1001\r", 1001},
+        {10, "enter speed (fps) [1..1001] ", "1002\r", 1001},
+        {10, "enter speed (fps) [1..1001] ", "65537\r", 1},  // low 16 bits, then the range
         {10, "enter speed (fps) [1..1001] ", "+25\r", 25},
         {11, "enter wall length [0..25] ", "$1F\r", 31},
         {11, "enter wall length [0..25] ", "60\r", 49},  // the walls stay inside the field
@@ -196,7 +182,8 @@ TEST_F(Menu, PromptsStoreTheFirstWordOfTheFirstLineWithOne) {
         {12, "enter ball number [0..32] ", "-4\r", 0},
         {14, "enter time limit (0=no limit) ", "2\r", 2},
         {15, "enter frag limit (0=no limit) ", "100001\r", 100001},  // all 32 bits
-        {15, "enter frag limit (0=no limit) ", "-2147483648\r", INT32_MIN},
+        {15, "enter frag limit (0=no limit) ", "$80000000\r", INT32_MIN},  // fits the row
+        {15, "enter frag limit (0=no limit) ", "-2147483648\r", -214748364},  // the row holds ten
         {16, "enter tree depth [0..20] ", "25\r", 20},
         {16, "enter tree depth [0..20] ", "3\r", 3},
     };
@@ -216,10 +203,63 @@ TEST_F(Menu, PromptsStoreTheFirstWordOfTheFirstLineWithOne) {
         EXPECT_EQ(value, c.stored) << c.typed;
         EXPECT_EQ(script_keys_left(), 0) << c.typed;
         EXPECT_TEXT_AT(23, 0, c.prompt);
-        if (cp866(c.prompt).size() + cp866(c.typed).size() <= 40) {  // a long answer runs on
-            EXPECT_EQ(page_char(0, 24), ' ') << "the menu's last row stays blank";
-        }
+        EXPECT_EQ(page_text(24), std::string(40, ' ')) << "the menu's last row stays blank";
+        EXPECT_FALSE(script_cursor_shown()) << "the cursor goes with the prompt";
     }
+}
+
+// Escape before or after typing, or after empty lines, leaves the prompt and
+// the option; the keys after it are the menu's again.
+TEST_F(Menu, EscapeLeavesThePromptWithTheOptionAsItWas) {
+    for (const char* typed : {"\x1bx", "12\x1bx", "\r  \r\x1bx", "-5\x1bx"}) {
+        SetUp();
+        pass_on(10, {key_enter}, typed);
+        EXPECT_TRUE(same_settings(settings, sample_settings())) << typed;
+        EXPECT_EQ(script_keys_left(), 1) << typed;
+        EXPECT_FALSE(script_cursor_shown());
+        settings_menu();
+        EXPECT_EQ(script_keys_left(), 0);
+        EXPECT_TEXT_AT(14, 3, "speed (fps)       10 ");
+    }
+}
+
+// What is typed past the row's end is not taken: the page keeps it off the
+// next row, the answer is what shows.
+TEST_F(Menu, AnAnswerStopsAtTheRowsEnd) {
+    pass_on(15, {key_enter}, "1234567890123\r");
+    EXPECT_EQ(settings.frag_limit, 1234567890);
+    EXPECT_EQ(page_text(23), "enter frag limit (0=no limit) 1234567890");
+    EXPECT_EQ(page_text(24), std::string(40, ' '));
+    EXPECT_EQ(script_keys_left(), 0);
+
+    // Backspace makes room again at the row's end.
+    SetUp();
+    pass_on(15, {key_enter}, "1234567890\b\b45\r");
+    EXPECT_EQ(settings.frag_limit, 1234567845);
+}
+
+// Backspace on an empty answer has nothing to take: the prompt keeps its text.
+TEST_F(Menu, BackspaceOnAnEmptyAnswerDoesNothing) {
+    pass_on(10, {key_enter}, "\b\b25\r");
+    EXPECT_EQ(settings.speed, 25);
+    EXPECT_EQ(page_text(23, 0, 31), "enter speed (fps) [1..1001] 25 ");
+    EXPECT_EQ(script_keys_left(), 0);
+
+    SetUp();
+    pass_on(10, {key_enter}, "7\b\b\b3\r");
+    EXPECT_EQ(settings.speed, 3);
+    EXPECT_EQ(page_text(23, 0, 30), "enter speed (fps) [1..1001] 3 ");
+}
+
+// Each key of an answer is read with the terminal's cursor where the next
+// character goes; the menu's own keys are read without it.
+TEST_F(Menu, TheCursorShowsWhileAnAnswerIsTyped) {
+    pass_on(12, {key_extended, key_down});
+    EXPECT_EQ(script_cursor_reads(), 0);
+    pass_on(12, {key_enter}, "1\b23\r");
+    EXPECT_EQ(script_cursor_reads(), 5);
+    EXPECT_FALSE(script_cursor_shown());
+    EXPECT_EQ(settings.balls_amount, 23);
 }
 
 TEST_F(Menu, AnAnswerThatIsNoNumberLeavesTheOptionAsItWas) {
@@ -256,13 +296,18 @@ TEST_F(Menu, StartPlaysAMatchAndComesBackToTheSameMenu) {
     expected.speed = 4;
     EXPECT_TRUE(same_settings(settings, expected));
 
-    // A speed of 0 or less keeps the period of the match before.
-    settings.speed = -5;
-    script_set_clock(200);
-    script_keys({key_enter, key_extended, key_f10});
-    settings_menu();
-    EXPECT_NEAR(static_cast<double>(frame_clock.frame_period), 0.25, 1e-12);
-    EXPECT_NEAR(static_cast<double>(frame_clock.last_reading), 200.25, 1e-9);
+    // A speed typed as 0 or less is 1: the next match runs at one frame a second.
+    for (const char* typed : {"0\r", "-5\r"}) {
+        pass_on(10, {key_enter}, typed);
+        EXPECT_EQ(settings.speed, 1) << typed;
+        script_set_clock(200);
+        script_keys({key_enter, key_extended, key_f10});
+        pass_on(0, {});
+        EXPECT_NEAR(static_cast<double>(frame_clock.frame_period), 1.0, 1e-12) << typed;
+        EXPECT_NEAR(static_cast<double>(frame_clock.last_reading), 201.0, 1e-9) << typed;
+        pass_on(0, {'x'});
+        EXPECT_TEXT_AT(14, 3, "speed (fps)       1 ");
+    }
 }
 
 }  // namespace

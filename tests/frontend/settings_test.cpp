@@ -15,16 +15,9 @@
 #include <sys/stat.h>
 #include "console/scripted.h"
 #include "frontend/settings.h"
+#include "tests/frontend/support.h"
 
 namespace fs = std::filesystem;
-
-typedef std::array<int32_t, 15> Held;  // the fields of Settings in file order, as held
-
-static Held held(const Settings& s) {
-    return {s.background_color, s.worm1_color, s.worm2_color, s.ball_color, s.hard_sign_color,
-            s.wall_color, s.speed, s.hard_sign_amount, s.active_ball, s.wall_length,
-            s.balls_amount, s.nevtupik, s.time_limit, s.frag_limit, s.tree_depth};
-}
 
 // 15 lines of CR LF text from numbers written as they stand.
 static std::string lines(std::initializer_list<const char*> values, const char* end = "\r\n") {
@@ -123,44 +116,48 @@ TEST_F(SettingsFile, ReadsEachCaseOfTheTable) {
     const Held one_to_15_held = {1 << 12, 2 << 8, 3 << 8, 4 << 8, 5 << 8, 6 << 8, 7, 8, 1, 10, 11, 1, 13, 14, 15};
     const Case cases[] = {
         {"normal form", normal_text, 15, normal_held},
-        {"two numbers on a line", "1 7 8\r\n2\r\n3\r\n", 15, {1 << 12, 2 << 8, 3 << 8}},
-        {"empty lines and blanks", "\r\n\r\n  \t 1\r\n\r\n\r\n   2 \r\n\t3\r\n", 15, {1 << 12, 2 << 8, 3 << 8}},
+        {"two numbers on a line", "1 7 8\r\n2\r\n3\r\n", 15, {1 << 12, 2 << 8, 3 << 8, 0, 0, 0, 1}},
+        {"empty lines and blanks", "\r\n\r\n  \t 1\r\n\r\n\r\n   2 \r\n\t3\r\n", 15, {1 << 12, 2 << 8, 3 << 8, 0, 0, 0, 1}},
         {"LF line ends", lf_only, 15, one_to_15_held},
         {"lone CR line ends", cr_only, 15, one_to_15_held},
-        {"LF CR pairs", "1\n\r2\n\r3\n\r", 15, {1 << 12, 2 << 8, 3 << 8}},
-        {"no line end at the end", "1\r\n2", 15, {1 << 12, 2 << 8}},
-        {"empty file", "", 15, {}},
-        {"only blanks", " \r\n\t\r\n", 15, {}},
+        {"LF CR pairs", "1\n\r2\n\r3\n\r", 15, {1 << 12, 2 << 8, 3 << 8, 0, 0, 0, 1}},
+        {"no line end at the end", "1\r\n2", 15, {1 << 12, 2 << 8, 0, 0, 0, 0, 1}},
+        {"empty file", "", 15, {0, 0, 0, 0, 0, 0, 1}},  // the slowest speed, never unpaced
+        {"only blanks", " \r\n\t\r\n", 15, {0, 0, 0, 0, 0, 0, 1}},
         {"10 lines", lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}), 15,
          {1 << 12, 2 << 8, 3 << 8, 4 << 8, 5 << 8, 6 << 8, 7, 8, 1, 10}},
-        {"26 ends every value", "1\r\n2\r\n\x1a\r\n3\r\n4\r\n", 15, {1 << 12, 2 << 8}},
-        {"26 right after a number", "1\x1a\r\n2\r\n", 15, {1 << 12}},
-        {"26 in the discarded rest", "1 x\x1a\r\n2\r\n", 15, {1 << 12}},
-        {"26 hides a bad token", "1\r\n\x1a" "bad\r\n", 15, {1 << 12}},
-        {"NUL is a blank", std::string("1\r\n\0\0 2\r\n", 9), 15, {1 << 12, 2 << 8}},
+        {"26 ends every value", "1\r\n2\r\n\x1a\r\n3\r\n4\r\n", 15, {1 << 12, 2 << 8, 0, 0, 0, 0, 1}},
+        {"26 right after a number", "1\x1a\r\n2\r\n", 15, {1 << 12, 0, 0, 0, 0, 0, 1}},
+        {"26 in the discarded rest", "1 x\x1a\r\n2\r\n", 15, {1 << 12, 0, 0, 0, 0, 0, 1}},
+        {"26 hides a bad token", "1\r\n\x1a" "bad\r\n", 15, {1 << 12, 0, 0, 0, 0, 0, 1}},
+        {"NUL is a blank", std::string("1\r\n\0\0 2\r\n", 9), 15, {1 << 12, 2 << 8, 0, 0, 0, 0, 1}},
         {"2 on line 9 is true", lines({"0", "0", "0", "0", "0", "0", "0", "0", "2", "0", "0", "-7"}), 15,
-         {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1}},
+         {0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}},
         {"low 16 bits, frag limit whole",
          lines({"0", "0", "0", "0", "0", "0", "65541", "40000", "0", "-65536", "0", "0", "-1", "65541", "65539"}), 15,
          {0, 0, 0, 0, 0, 0, 5, -25536, 0, 0, 0, 0, -1, 65541, 3}},
         {"hex values", lines({"$1", "$C", "$0a", "0", "0", "0", "$10", "0", "0", "0", "0", "0", "0", "$FFFFFFFF"}), 15,
          {1 << 12, 12 << 8, 10 << 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, -1}},
         {"colours keep their low bits", lines({"17", "300", "-1", "256", "0", "0"}), 15,
-         {1 << 12, 44 << 8, 0xFF00, 0}},
-        {"signs", lines({"+3", "-0", "0", "0", "0", "0", "-10", "+20"}), 15, {3 << 12, 0, 0, 0, 0, 0, -10, 20}},
+         {1 << 12, 44 << 8, 0xFF00, 0, 0, 0, 1}},
+        {"signs", lines({"+3", "-0", "0", "0", "0", "0", "-10", "+20"}), 15, {3 << 12, 0, 0, 0, 0, 0, 1, 20}},
         {"clamped high",
          lines({"0", "0", "0", "0", "0", "0", "0", "0", "0", "60", "40", "0", "0", "0", "25"}), 15,
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, 49, 32, 0, 0, 0, 20}},
+         {0, 0, 0, 0, 0, 0, 1, 0, 0, 49, 32, 0, 0, 0, 20}},
         {"clamped low", lines({"0", "0", "0", "0", "0", "0", "0", "0", "0", "-5", "-3", "0", "0", "0", "-1"}), 15,
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, -5, 0, 0, 0, 0, 0}},
+         {0, 0, 0, 0, 0, 0, 1, 0, 0, -5, 0, 0, 0, 0, 0}},
         {"limits just inside", lines({"0", "0", "0", "0", "0", "0", "0", "0", "0", "49", "32", "0", "0", "0", "20"}), 15,
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, 49, 32, 0, 0, 0, 20}},
+         {0, 0, 0, 0, 0, 0, 1, 0, 0, 49, 32, 0, 0, 0, 20}},
         {"a 16-bit wrap clamped", lines({"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "65576"}), 15,
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32}},
+         {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 32}},
         {"14 lines leave the 15th unread", normal_text, 14,
          {1 << 12, 4 << 8, 2 << 8, 15 << 8, 14 << 8, 9 << 8, 10, 12, 0, 10, 3, 1, -5, 50, 0}},
         {"14 lines ignore a bad 15th", lines({"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "9", "x"}),
-         14, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}},
+         14, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 9}},
+        {"speed kept to 1..1001", lines({"0", "0", "0", "0", "0", "0", "-5"}), 15, {0, 0, 0, 0, 0, 0, 1}},
+        {"speed just inside", lines({"0", "0", "0", "0", "0", "0", "1001"}), 15, {0, 0, 0, 0, 0, 0, 1001}},
+        {"speed above", lines({"0", "0", "0", "0", "0", "0", "1002"}), 15, {0, 0, 0, 0, 0, 0, 1001}},
+        {"speed 0 after a 16-bit wrap", lines({"0", "0", "0", "0", "0", "0", "65536"}), 15, {0, 0, 0, 0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         spill(dir / "gamma.zt1", c.text);
@@ -256,8 +253,9 @@ TEST_F(SettingsFile, HandEditedFileComesBackNormalised) {
 }
 
 TEST_F(SettingsFile, WriteThenReadGivesTheSameSettings) {
-    Settings cases[3] = {};
-    cases[1] = {0xF000, 0xFF00, 0x0100, 0x0700, 0x0E00, 0x0900, -32768, 32767, true,
+    Settings cases[3] = {};  // as the game holds them: the speed within its range
+    cases[0].speed = min_speed;
+    cases[1] = {0xF000, 0xFF00, 0x0100, 0x0700, 0x0E00, 0x0900, max_speed, 32767, true,
                 -49, 0, true, -1, INT32_MIN, 20};
     cases[2] = {0x3000, 0x2C00, 0, 0, 0, 0, 1, -1, false, 49, 32, false, 32767, INT32_MAX, 0};
     for (int line_count : {15, 14}) {

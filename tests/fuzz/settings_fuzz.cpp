@@ -11,14 +11,11 @@ static void check(bool holds) {
     if (!holds) std::abort();
 }
 
-static bool same_but_depth(const Settings& a, const Settings& b) {
-    return a.background_color == b.background_color && a.worm1_color == b.worm1_color &&
-           a.worm2_color == b.worm2_color && a.ball_color == b.ball_color &&
-           a.hard_sign_color == b.hard_sign_color && a.wall_color == b.wall_color &&
-           a.speed == b.speed && a.hard_sign_amount == b.hard_sign_amount &&
-           a.active_ball == b.active_ball && a.wall_length == b.wall_length &&
-           a.balls_amount == b.balls_amount && a.nevtupik == b.nevtupik &&
-           a.time_limit == b.time_limit && a.frag_limit == b.frag_limit;
+// Every option on the first line_count lines holds the same in both.
+static bool same_on_lines(const Settings& a, const Settings& b, int line_count) {
+    for (const Option& option : option_table)
+        if (option.line <= line_count && held_value(a, option) != held_value(b, option)) return false;
+    return true;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,13 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(solo_code == 0 || solo_code == error_invalid_numeric);
     check(duel_code == 0 || duel_code == error_invalid_numeric);
     // The duel file is the solo file without its last line.
-    if (solo_code == 0) check(duel_code == 0 && same_but_depth(solo, duel));
+    if (solo_code == 0) check(duel_code == 0 && same_on_lines(solo, duel, duel_settings_lines));
     if (duel_code == 0) check(duel.tree_depth == 0);
     if (solo_code == 0) {
         clamp_settings(solo);
         check(solo.balls_amount >= 0 && solo.balls_amount <= ball_capacity);
         check(solo.wall_length <= max_wall_length);
         check(solo.tree_depth >= 0 && solo.tree_depth <= max_tree_depth);
+        check(solo.speed >= min_speed && solo.speed <= max_speed);
     }
 
     int32_t value = 0;

@@ -20,12 +20,6 @@ struct Position {
 
 Position position;
 
-void ensure_pool() {
-    static bool done = false;
-    if (!done) init_body_pool();
-    done = true;
-}
-
 void clear_position() {
     std::memset(position.arena, cell_empty, sizeof position.arena);
     for (int j = 0; j < ball_capacity; j++) position.ball_table[j] = &position.ball_bodies[j];
@@ -58,7 +52,6 @@ struct Outcome {
 
 // The root search as choose_direction runs it, keeping the root's value too.
 Outcome search(int16_t depth, Direction chosen_before = 0) {
-    ensure_pool();
     chosen_direction = chosen_before;
     take_snapshot(position.arena, position_worms, position.ball_table, position.ball_count, depth);
     uint64_t before = minimax_calls;
@@ -68,9 +61,8 @@ Outcome search(int16_t depth, Direction chosen_before = 0) {
 
 // Worm 1 moving in direction d at the root, against a fresh bound.
 int16_t root_move_value(int16_t depth, Direction d) {
-    ensure_pool();
     take_snapshot(position.arena, position_worms, position.ball_table, position.ball_count, depth);
-    const CellPos head = search_snapshot.body_pool[0]->segments[depth];
+    const CellPos head = cell_position(search_snapshot.cells[0][depth]);
     Probe p = search_probe(d, head.column, head.row);
     EXPECT_TRUE(p.passable);
     return play_move(p.next.column, p.next.row, depth, 0, d, -32768);
@@ -308,16 +300,7 @@ void random_position(Rng& rng) {
 
 // ---- Snapshot -----------------------------------------------------------
 
-TEST(Snapshot, PoolHoldsDistinctBuffers) {
-    ensure_pool();
-    for (int i = 0; i < body_pool_size; i++) {
-        ASSERT_NE(search_snapshot.body_pool[i], nullptr);
-        for (int j = 0; j < i; j++) EXPECT_NE(search_snapshot.body_pool[i], search_snapshot.body_pool[j]);
-    }
-}
-
 TEST(Snapshot, CopiesArenaAndShiftsBodiesByDepth) {
-    ensure_pool();
     for (int16_t depth : {0, 3, 20}) {
         clear_position();
         cell(5, 5) = cell_wall;
@@ -327,24 +310,20 @@ TEST(Snapshot, CopiesArenaAndShiftsBodiesByDepth) {
         place(add_ball(), {{79, 25}}, dir_up, false);
         place(add_ball(), {{79, 25}}, dir_down, false);
         const CellPos sentinel{77, 7};
-        search_snapshot.body_pool[3]->segments[depth + 1] = sentinel;  // beyond a lone head
+        const CellIndex sentinel_cell = cell_index(sentinel.column, sentinel.row);
+        search_snapshot.cells[3][depth + 1] = sentinel_cell;  // beyond a lone head
         take_snapshot(position.arena, position_worms, position.ball_table, position.ball_count, depth);
         const SearchSnapshot& s = search_snapshot;
         EXPECT_EQ(std::memcmp(s.search_arena, position.arena, arena_cells), 0);
         EXPECT_EQ(s.body_count, 4);
-        EXPECT_EQ(s.body_pool[3]->segments[depth + 1].column, sentinel.column);
+        EXPECT_EQ(s.cells[3][depth + 1], sentinel_cell);
         const Body* sources[4] = {&position.worm1, &position.worm2, &position.ball_bodies[0],
                                   &position.ball_bodies[1]};
         for (int b = 0; b < 4; b++) {
-            const Body& p = *s.body_pool[b];
-            EXPECT_EQ(p.length, sources[b]->length);
-            EXPECT_EQ(p.direction, sources[b]->direction);
             EXPECT_EQ(s.lengths[b], sources[b]->length);
             EXPECT_EQ(s.directions[b], sources[b]->direction);
-            for (int k = 0; k <= p.length; k++) {
+            for (int k = 0; k <= sources[b]->length; k++) {
                 CellPos from = sources[b]->segments[k];
-                EXPECT_EQ(p.segments[depth + k].column, from.column);
-                EXPECT_EQ(p.segments[depth + k].row, from.row);
                 EXPECT_EQ(s.cells[b][depth + k], cell_index(from.column, from.row));
             }
         }
@@ -352,17 +331,15 @@ TEST(Snapshot, CopiesArenaAndShiftsBodiesByDepth) {
 }
 
 TEST(Snapshot, NoBallsCopiesOnlyTheWorms) {
-    ensure_pool();
     clear_position();
     place(position.worm1, {{1, 1}}, dir_up);
     place(position.worm2, {{2, 2}}, dir_up);
-    Body& stale = *search_snapshot.body_pool[2];
-    stale.length = 7;
     search_snapshot.lengths[2] = 7;
+    search_snapshot.cells[2][4] = 9;
     take_snapshot(position.arena, position_worms, position.ball_table, 0, 4);
     EXPECT_EQ(search_snapshot.body_count, 2);
-    EXPECT_EQ(stale.length, 7);
     EXPECT_EQ(search_snapshot.lengths[2], 7);
+    EXPECT_EQ(search_snapshot.cells[2][4], 9);
 }
 
 // ---- Rules of the search ------------------------------------------------
@@ -373,27 +350,30 @@ TEST(Search, DepthZeroSearchesNothingAndKeepsTheChoice) {
     place(position.worm2, {{10, 20}}, dir_up);
     place(add_ball(), {{41, 20}}, dir_left);
     for (Direction before : {dir_up, dir_down, dir_left}) {
-        ensure_pool();
-        chosen_direction = before;
+            chosen_direction = before;
         uint64_t calls = minimax_calls;
         EXPECT_EQ(choose_direction(position.arena, position_worms, position.ball_table, 1, 0), before);
         EXPECT_EQ(minimax_calls - calls, 1u);
     }
 }
 
+// Worm 1 at (20, 20) with its neighbours walled off one by one, and the first
+// direction left open, the one it takes out of reach or among equal values.
+struct FirstOpenCase {
+    std::initializer_list<CellPos> blocked;
+    Direction expected;
+};
+const FirstOpenCase first_open_cases[] = {
+    {{}, dir_up},
+    {{{20, 19}}, dir_right},
+    {{{20, 19}, {21, 20}}, dir_down},
+    {{{20, 19}, {21, 20}, {20, 21}}, dir_left},
+};
+
 // Without a ball in reach each worm plays only its first passable direction:
 // one line of depth frames, one node per ply, plus the leaf.
 TEST(Search, OutOfReachTakesFirstPassableDirectionAndSearchesOneLine) {
-    struct Case {
-        std::initializer_list<CellPos> blocked;  // neighbours of (20, 20) walled off
-        Direction expected;
-    } cases[] = {
-        {{}, dir_up},
-        {{{20, 19}}, dir_right},
-        {{{20, 19}, {21, 20}}, dir_down},
-        {{{20, 19}, {21, 20}, {20, 21}}, dir_left},
-    };
-    for (const Case& c : cases) {
+    for (const FirstOpenCase& c : first_open_cases) {
         for (int balls : {0, 2}) {
             clear_position();
             for (CellPos p : c.blocked) cell(p.column, p.row) = cell_wall;
@@ -416,13 +396,18 @@ TEST(Search, BallAtTwiceTheDepthIsWithinReach) {
     place(add_ball(), {{23, 23}}, dir_up);  // distance 6 = 2 x 3
     Outcome o = search(3);
     EXPECT_GT(o.calls, 3u * 3 + 1);
-    // The measure wraps: 78 columns apart is 2, 47 rows apart is 2.
-    ensure_pool();
+    // The measure wraps: 78 columns apart is 2, 47 rows apart is 2. Across the
+    // half of the 49 rows, 24 and 25 rows apart both count as 24; across the
+    // half of the 80 columns, 40 stays 40 and 41 counts as 39.
     take_snapshot(position.arena, position_worms, position.ball_table, 1, 1);
     struct Case {
         int16_t x, y, frames_left;
         bool within;
-    } cases[] = {{0, 0, 2, true}, {0, 0, 1, false}, {78, 0, 1, true}, {40, 24, 20, false}, {38, 47, 20, true}};
+    } cases[] = {
+        {0, 0, 2, true}, {0, 0, 1, false}, {78, 0, 1, true}, {40, 24, 20, false}, {38, 47, 20, true},
+        {78, 23, 12, true}, {78, 22, 12, true}, {77, 23, 12, false}, {77, 22, 12, false},
+        {37, 47, 20, true}, {37, 46, 20, true}, {38, 46, 20, false},
+    };
     for (const Case& c : cases) {
         search_snapshot.cells[2][c.frames_left] = static_cast<uint16_t>(cell_index(78, 47));
         EXPECT_EQ(ball_within_reach(c.x, c.y, c.frames_left), c.within) << c.x << " " << c.y;
@@ -447,16 +432,7 @@ TEST(Search, BlockingTheBallAheadIsWorthZeroAndTheRestMinusThree) {
 }
 
 TEST(Search, EqualValuesGoToTheLowerDirection) {
-    struct Case {
-        std::initializer_list<CellPos> blocked;
-        Direction expected;
-    } cases[] = {
-        {{}, dir_up},
-        {{{20, 19}}, dir_right},
-        {{{20, 19}, {21, 20}}, dir_down},
-        {{{20, 19}, {21, 20}, {20, 21}}, dir_left},
-    };
-    for (const Case& c : cases) {
+    for (const FirstOpenCase& c : first_open_cases) {
         clear_position();
         for (CellPos p : c.blocked) cell(p.column, p.row) = cell_wall;
         place(position.worm1, {{20, 20}}, dir_up);
@@ -574,7 +550,6 @@ TEST(Search, WrappingValues) {
 }
 
 TEST(Search, ProbeWrapsAtTheEdges) {
-    ensure_pool();
     clear_position();
     cell(79, 3) = cell_wall;
     cell(0, 48) = cell_hard_sign;
@@ -593,7 +568,6 @@ TEST(Search, ProbeWrapsAtTheEdges) {
 }
 
 TEST(Controller, KeepsSettingsInRange) {
-    ensure_pool();
     clear_position();
     static Body ball_store[ball_capacity];
     for (int j = 0; j < ball_capacity; j++) balls[j] = &ball_store[j];
@@ -660,16 +634,11 @@ void expect_taken_back(const Stored& taken, int16_t depth, int16_t body_count, c
         ASSERT_TRUE(body_cell[i] && s.search_arena[i] == cell_head) << "cell " << i;
     }
     for (int b = 0; b < body_count; b++) {
-        const Body& p = *s.body_pool[b];
         ASSERT_EQ(s.lengths[b], taken.length[b]) << b;
         ASSERT_EQ(s.directions[b], taken.direction[b]) << b;
-        ASSERT_EQ(p.length, taken.length[b]) << b;
-        ASSERT_EQ(p.direction, taken.direction[b]) << b;
         for (int k = 0; k <= taken.length[b]; k++) {
             CellPos from = sources[b]->segments[k];
             ASSERT_EQ(s.cells[b][depth + k], cell_index(from.column, from.row)) << b << " " << k;
-            ASSERT_EQ(p.segments[depth + k].column, from.column);
-            ASSERT_EQ(p.segments[depth + k].row, from.row);
         }
     }
 }
@@ -715,7 +684,6 @@ bool compare_with_reference(int16_t depth, Direction before, const char* what) {
 }
 
 TEST(Reference, RandomPositionsAgreeAndEveryMoveIsTakenBack) {
-    ensure_pool();
     Rng rng{20240611};
     const int rounds = 1500;
     long positions = 0;

@@ -1,35 +1,62 @@
-// Helpers of the front end's tests: page text compared as code page 866 codes.
+// What the front end's tests of both programs share: a clean front end, a match
+// under way, arrow keys, the settings as the table lists them, page text.
 #pragma once
+#include <array>
 #include <cstring>
 #include <string>
 #include "console/scripted.h"
 #include "engine/engine.h"
 #include "opponent/opponent.h"
 #include "frontend/frontend.h"
-#include "solo/solo.h"
+#include "frontend/settings.h"
 
 // The bodies a match needs, reserved once per test program as at start-up.
 inline void reserve_match_storage() {
     static bool reserved = false;
     if (reserved) return;
-    init_body_pool();
     allocate_balls();
     reserved = true;
 }
 
-// A match under way for the given program: an empty field, empty key queues,
-// ten frames a second from time 0.
-inline void start_front_end_match(const Program& program) {
+// The front end as a program finds it after start-up, for the given program,
+// with every option 0 and an empty script.
+inline void reset_front_end(const Program& program) {
     script_reset();
-    set_mode(mode_match);
     current_program = &program;
     settings = Settings{};
     end_flag = false;
     empty_queue(queue_1);
     empty_queue(queue_2);
+    frame_clock = FrameClock{};
+    menu_cursor = 0;
+    last_menu_key = 0;
+}
+
+// A match under way for the given program: an empty field, empty key queues,
+// ten frames a second from time 0.
+inline void start_front_end_match(const Program& program) {
+    reset_front_end(program);
+    set_mode(mode_match);
     frame_clock = FrameClock{0.1L, 0, 0, 0};
     std::memset(arena, cell_empty, sizeof arena);
 }
+
+// An extended key, both its codes, available from `time` on.
+inline void arrow(long double time, int code) {
+    script_key_at(time, key_extended);
+    script_key_at(time, code);
+}
+
+// Every option's field as held, in the order of the file's lines.
+typedef std::array<int32_t, max_settings_lines> Held;
+
+inline Held held(const Settings& s) {
+    Held values{};
+    for (const Option& option : option_table) values[option.line - 1] = held_value(s, option);
+    return values;
+}
+
+inline bool same_settings(const Settings& a, const Settings& b) { return held(a) == held(b); }
 
 inline std::string cp866(const char* utf8) {
     std::string codes;
