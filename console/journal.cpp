@@ -613,7 +613,7 @@ static bool read_header(const char* program, const char* version, char* why) {
     while (settings_size < size_t(size)) {
         text = next_line(damage);
         char at[16];
-        std::snprintf(at, sizeof at, "%d", in_line);
+        std::snprintf(at, sizeof at, "%d", text || damage ? in_line : in_line + 1);
         if (!text || text[0] != 'x' || text[1] != ' ')
             return refuse(why, "the recording is damaged at line %s (the settings text)", at);
         const char* hex = text + 2;
