@@ -323,7 +323,8 @@ TEST_F(Reading, TheBoundedReadGivesWhatTheWholeFileGives) {
         {"a bad last value", std::string(normal_text).substr(0, 40) + "x\r\n", 15, true},
         {"ends with 26", "7\r\n\x1a\r\n8\r\n", 15, true},
     };
-    const std::string after[] = {"", "zzz", std::string(100, '\0') + "9\r\n"};
+    // Nothing, junk, and NULs with values on the same line and on a line after.
+    const std::string after[] = {"", "zzz", std::string(100, '\0') + "9\r\n", std::string(100, '\0') + "\r\n9\r\n"};
     std::mt19937 random(7);
     for (const Body& b : bodies) {
         for (const std::string& rest : after) {
