@@ -71,6 +71,7 @@ static int read_command_line(const Program& program, int argc, char** argv, char
 
 int run_program(const Program& program, int argc, char** argv) {
     current_program = &program;
+    settings_program = program.name;
     char path[settings_path_capacity];
     if (argv) {
         int code = read_command_line(program, argc, argv, path);

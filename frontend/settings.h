@@ -40,6 +40,7 @@ constexpr int settings_path_capacity = 4096;
 constexpr int error_not_regular = 22, error_too_large = 27;  // EINVAL, EFBIG
 void read_settings(const char* path, int line_count);
 void write_settings(const char* path, int line_count);
+extern const char* settings_program;  // the name those lines start with
 
 // The file to use, into path (settings_path_capacity bytes): name in the current
 // folder when there is one; else the per-user file, copied there from the

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "frontend/frontend.h"
 
 #define HERE CODE_LOCATION("frontend/settings_file.cpp")
 
@@ -20,9 +19,7 @@ constexpr int max_link_hops = 40;  // as the kernel allows when it follows links
 // test whether what lies beyond it could still matter.
 static char file_bytes[settings_read_capacity + 2];
 
-static const char* program_name() {
-    return current_program && current_program->name ? current_program->name : "zoltrane";
-}
+const char* settings_program = "zoltrane";
 
 // A path as the player knows it: under the home folder it starts with "~".
 static const char* shown_path(const char* path, char* out, size_t capacity) {
@@ -40,7 +37,7 @@ static const char* shown_path(const char* path, char* out, size_t capacity) {
 [[noreturn]] static void fail_with(int code, const char* where, const char* doing, const char* path,
                                    const char* reason, const char* note = nullptr) {
     char shown[settings_path_capacity], detail[4 * settings_path_capacity];
-    std::snprintf(detail, sizeof detail, "%s: cannot %s: %s: %s%s%s", program_name(), doing,
+    std::snprintf(detail, sizeof detail, "%s: cannot %s: %s: %s%s%s", settings_program, doing,
                   shown_path(path, shown, sizeof shown), reason, note ? " " : "", note ? note : "");
     set_fatal_detail(detail);
     fatal_error(code, where);

@@ -75,7 +75,7 @@ protected:
 
     void SetUp() override {
         script_reset();
-        current_program = &solo_program;
+        settings_program = solo_program.name;
         char pattern[] = "/tmp/zt-file-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -236,7 +236,7 @@ TEST_F(Lookup, NothingAnywhereIsError2WithThePlacesLookedIn) {
     EXPECT_EQ(exit.code, error_file_not_found);
     EXPECT_EQ(exit.detail, "solo: cannot read settings: gamma.zt1: No such file or directory (looked in ., " +
                                at("prefix/share/zoltrane") + ")");
-    current_program = &duel_program;  // each program says its own name
+    settings_program = duel_program.name;  // each program says its own name
     exit = outcome([] {
         char path[settings_path_capacity];
         locate_settings("gamma.pal", nullptr, path);
