@@ -151,6 +151,7 @@ struct HeldSignals {
 
 // Where a write through path lands: the final target of its symbolic links, so
 // that a link stays a link. Relative link text counts from the link's folder.
+// Anything there but a regular file is refused before it is opened.
 static void follow_links(const char* path, char* target, const char* doing) {
     if (std::snprintf(target, settings_path_capacity, "%s", path) >= settings_path_capacity)
         fail_errno(ENAMETOOLONG, HERE, doing, path);
@@ -160,7 +161,8 @@ static void follow_links(const char* path, char* target, const char* doing) {
             if (errno == ENOENT) return;  // a new file, made where the link points
             fail_errno(errno, HERE, doing, target);
         }
-        if (!S_ISLNK(st.st_mode)) return;
+        if (S_ISREG(st.st_mode)) return;
+        if (!S_ISLNK(st.st_mode)) fail_not_regular(st.st_mode, HERE, doing, target);
         if (hop == max_link_hops) fail_errno(ELOOP, HERE, doing, path);
         char link[settings_path_capacity];
         ssize_t length = readlink(target, link, sizeof link - 1);

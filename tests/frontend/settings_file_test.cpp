@@ -427,8 +427,33 @@ TEST_F(Writing, LinksStayAndTheirTargetGetsTheValues) {
     EXPECT_EQ(exit.code, ELOOP);
 }
 
+TEST_F(Writing, OnlyARegularFileIsWrittenAndNothingWaits) {
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);  // no reader: opening it could wait
+    fs::create_symlink(dir / "fifo", dir / "cwd/to-fifo");
+    fs::create_symlink("/dev/full", dir / "cwd/to-full");
+    fs::create_directory(dir / "cwd/folder");
+    struct Case {
+        const char* name;
+        int code;
+        std::string detail;
+    } cases[] = {
+        {"to-fifo", error_not_regular, at("fifo") + ": a FIFO, not a regular file"},
+        {"to-full", error_not_regular, "/dev/full: a device, not a regular file"},
+        {"folder", EISDIR, "folder: Is a directory"},
+    };
+    alarm(10);
+    for (const Case& c : cases) {
+        FatalExit exit = outcome([&] { write_settings(c.name, 15); });
+        EXPECT_EQ(exit.code, c.code) << c.name;
+        EXPECT_EQ(exit.detail, "solo: cannot write settings: " + c.detail);
+    }
+    alarm(0);
+    EXPECT_TRUE(fs::is_symlink(dir / "cwd/to-full"));
+    EXPECT_TRUE(fs::is_empty(dir / "cwd/folder"));
+}
+
 TEST_F(Writing, AnotherOwnersFileIsRewrittenInPlaceAndKeepsItsOwner) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root can write a file another user owns, with its group's leave";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to write a file that another user owns";
     spill(dir / "gamma.zt1", normal_text);
     chmod(at("gamma.zt1").c_str(), 0666);
     give_to_player(dir / "gamma.zt1");
