@@ -192,7 +192,7 @@ TEST_P(InstalledProgram, NoFileAndNoDefaultEndsWithError2) {
     fs::path bare = root / "bare" / "bin" / it.program;
     fs::create_directories(bare.parent_path());
     fs::copy_file(program(), bare);
-    ASSERT_NO_FATAL_FAILURE(start(config_home_set, bare, root / "errors"));
+    ASSERT_NO_FATAL_FAILURE(start(config_home_unset, bare, root / "errors"));
     EXPECT_EQ(exit_status(), 2);
     std::istringstream errors(read_file(root / "errors"));
     std::string report, reason, rest;
@@ -201,9 +201,10 @@ TEST_P(InstalledProgram, NoFileAndNoDefaultEndsWithError2) {
     EXPECT_EQ(report.rfind("Runtime error 002 at ", 0), 0u) << report;
     EXPECT_TRUE(!report.empty() && report.back() == '.') << report;
     EXPECT_EQ(reason, std::string(it.program) + ": cannot read settings: " + it.settings_file +
-                          ": No such file or directory (looked in ., " + config.string() + "/zoltrane)");
+                          ": No such file or directory (looked in ., ~/.config/zoltrane, " +
+                          (root / "bare/share/zoltrane").string() + ")");
     EXPECT_FALSE(std::getline(errors, rest)) << "nothing more: " << rest;
-    EXPECT_FALSE(fs::exists(config_file()));
+    EXPECT_FALSE(fs::exists(home / ".config/zoltrane" / it.settings_file));
     EXPECT_TRUE(fs::is_empty(work));
 }
 
