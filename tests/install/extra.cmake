@@ -28,3 +28,7 @@ if(NOT ZT_SANITIZE)
             -P ${INSTALL_TESTS}/programs_only.cmake)
   set_tests_properties(install.programs_without_test_libraries PROPERTIES TIMEOUT 300)
 endif()
+
+add_test(NAME install.manual_pages
+  COMMAND ${CMAKE_COMMAND} -DPAGES=${PROJECT_SOURCE_DIR}/man -P ${INSTALL_TESTS}/manual_pages.cmake)
+set_tests_properties(install.manual_pages PROPERTIES SKIP_REGULAR_EXPRESSION "groff is not installed")
