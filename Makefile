@@ -2,8 +2,9 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 CHECKED := build-checked
+PREFIX ?= /usr/local
 
-.PHONY: all build play test bench clean
+.PHONY: all build play test test-tools bench install clean
 
 all: build
 
@@ -11,22 +12,49 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The settings file beside the program is the player's own: the build copies
-# the default only when none is there.
+# solo from the build looks for its settings as an installed one does: the
+# current folder, then the player's own file under ~/.config/zoltrane/, first
+# copied there from the default in build/share/zoltrane/.
 play: build
-	cd $(BUILD)/bin && ./solo
+	$(BUILD)/bin/solo
+
+# What the tests need beyond playing, all named in one line when any is missing:
+# the libraries CMake did not find, tmux, and clang with its sanitizer and
+# libFuzzer runtime.
+test-tools: build
+	@missing=$$(cat $(BUILD)/tests-missing.txt 2>/dev/null); \
+	need() { missing="$${missing:+$$missing, }$$1"; }; \
+	command -v tmux >/dev/null || need "tmux"; \
+	if ! command -v clang++ >/dev/null; then need "clang"; \
+	elif ! printf '%s\n' '#include <cstddef>' \
+		'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, std::size_t) { return 0; }' | \
+		clang++ -fsanitize=fuzzer,address,undefined -x c++ - -o $(BUILD)/runtime-check 2>/dev/null; then \
+		need "clang's sanitizer runtime (Debian: libclang-rt-$$(clang++ -dumpversion | cut -d. -f1)-dev)"; \
+	fi; \
+	rm -f $(BUILD)/runtime-check; \
+	if [ -n "$$missing" ]; then echo "make test needs $$missing; README.md names the packages." >&2; exit 1; fi
 
 # Every test twice: the release build, then a clang build under AddressSanitizer
 # and UndefinedBehaviorSanitizer that also runs the settings fuzzer for a while.
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# A test that builds the project again takes its parallelism from JOBS too.
+test: test-tools
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	cmake -S . -B $(CHECKED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DZT_SANITIZE=ON -DZT_FUZZ=ON
 	cmake --build $(CHECKED) -j $(JOBS)
-	ctest --test-dir $(CHECKED) --output-on-failure -j $(JOBS)
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --test-dir $(CHECKED) --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: build
+	@if [ -f $(BUILD)/bench-missing.txt ]; then \
+		echo "make bench needs $$(cat $(BUILD)/bench-missing.txt)" >&2; exit 1; fi
 	for b in $(BUILD)/bench/*_bench; do $$b; done
 
+# Into PREFIX (/usr/local unless given): the programs, their manual pages and
+# the default settings files under share/zoltrane/.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The player's settings live outside the build folders (see play), so this
+# takes nothing of theirs.
 clean:
 	rm -rf $(BUILD) $(CHECKED)

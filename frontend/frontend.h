@@ -55,6 +55,9 @@ struct Program {
     Controller controller_1, controller_2;
     int8_t paced_worm;         // the worm whose controller keeps time and reads keys
     void (*start_up)();        // before the settings are read; may be null
+    const char* name;          // as the player types it, and in every message
+    const char* version;
+    const char* about;         // --help: what the program is and its keys, lines ending in "\n"
 };
 
 // Front-end state, one instance each for the whole run, defined in lifecycle.cpp.
@@ -96,5 +99,8 @@ void draw_cursor();
 void start_match();
 void settings_menu();
 
-// Start-up, menu loop, writing the settings back; returns the exit code.
-int run_program(const Program& program);
+// The command line, start-up, menu loop, writing the settings back; returns
+// the exit code. Without a command line (argv null, as the unit tests run it)
+// the settings file is looked for in the current folder only.
+constexpr int exit_usage = 64;  // a command line the program does not take
+int run_program(const Program& program, int argc = 0, char** argv = nullptr);

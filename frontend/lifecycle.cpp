@@ -1,5 +1,8 @@
-// A program's run from start-up to the settings written back, and the front
-// end's program-wide state.
+// A program's run from its command line and start-up to the settings written
+// back, and the front end's program-wide state.
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include "frontend/frontend.h"
 #include "frontend/settings.h"
 
@@ -9,12 +12,87 @@ KeyQueue queue_1, queue_2;
 int16_t menu_cursor;
 uint16_t last_menu_key;
 
-int run_program(const Program& program) {
+// The program's own file as the kernel knows it, or null: where the shipped
+// default settings are found from.
+static const char* own_path(char* path, size_t capacity) {
+    ssize_t length = readlink("/proc/self/exe", path, capacity - 1);
+    if (length <= 0) return nullptr;
+    path[length] = 0;
+    return path;
+}
+
+static void print_usage(const Program& program, FILE* out) {
+    std::fprintf(out,
+                 "Usage: %s [--settings FILE]\n"
+                 "       %s --help | --version\n",
+                 program.name, program.name);
+}
+
+static void print_help(const Program& program) {
+    char self[settings_path_capacity], places[4 * settings_path_capacity];
+    describe_settings_places(program.settings_file, own_path(self, sizeof self), places, sizeof places);
+    print_usage(program, stdout);
+    std::printf("\n%s\n"
+                "Settings are read from the first of these that exists and written back there:\n"
+                "%s"
+                "--settings FILE reads FILE and writes it back instead.\n",
+                program.about, places);
+}
+
+constexpr int play = -1;
+
+// What the command line asks for: play (settings_path set by --settings, else
+// left empty), or the exit code to end with at once.
+static int read_command_line(const Program& program, int argc, char** argv, char* settings_path) {
+    settings_path[0] = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const char* file = nullptr;
+        if (std::strcmp(arg, "--help") == 0) {
+            print_help(program);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            std::printf("%s (Zoltrane) %s\n", program.name, program.version);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        } else if (std::strcmp(arg, "--settings") == 0 && i + 1 < argc) {
+            file = argv[++i];
+        } else if (std::strncmp(arg, "--settings=", 11) == 0) {
+            file = arg + 11;
+        }
+        if (!file || !file[0] || std::strlen(file) >= size_t(settings_path_capacity)) {
+            std::fprintf(stderr, "%s: unknown or incomplete option: %s\n", program.name, arg);
+            print_usage(program, stderr);
+            return exit_usage;
+        }
+        std::snprintf(settings_path, settings_path_capacity, "%s", file);
+    }
+    return play;
+}
+
+int run_program(const Program& program, int argc, char** argv) {
     current_program = &program;
+    settings_program = program.name;
+    char path[settings_path_capacity];
+    if (argv) {
+        int code = read_command_line(program, argc, argv, path);
+        if (code != play) return code;
+    } else {
+        path[0] = 0;
+    }
+    if (const char* reason = console_missing()) {
+        std::fprintf(stderr, "%s: %s\n", program.name, reason);
+        return 1;
+    }
     frame_clock = FrameClock{};
     console_start();
     if (program.start_up) program.start_up();
-    read_settings(program.settings_file, program.settings_lines);
+    if (!path[0] && argv) {
+        char self[settings_path_capacity];
+        locate_settings(program.settings_file, own_path(self, sizeof self), path);
+    } else if (!path[0]) {
+        std::snprintf(path, sizeof path, "%s", program.settings_file);
+    }
+    read_settings(path, program.settings_lines);
     empty_queue(queue_1);
     empty_queue(queue_2);
     end_flag = false;
@@ -24,7 +102,7 @@ int run_program(const Program& program) {
     set_mode(mode_menu);
     seed_random(static_cast<uint32_t>(clock_seconds() * 100));
     while (!end_flag) settings_menu();
-    write_settings(program.settings_file, program.settings_lines);
+    write_settings(path, program.settings_lines);
     console_stop();
     return 0;
 }

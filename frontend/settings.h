@@ -104,6 +104,23 @@ constexpr int settings_text_capacity = max_settings_lines * line_capacity + 1;
 int format_settings(const Settings& s, int line_count, char* text);
 
 // Fill or save the program-wide `settings`; any failure ends the program
-// through fatal_error with the error's number.
+// through fatal_error with the error's number and a line in words saying what
+// failed and where. Only a regular file is read (a folder gives EISDIR, anything
+// else error_not_regular), and only its first settings_read_capacity bytes: a
+// longer file whose lines could still change past them is refused with
+// error_too_large. Writing goes through symbolic links and keeps the file's
+// mode, owner and hard links.
+constexpr size_t settings_read_capacity = 1 << 20;
+constexpr int settings_path_capacity = 4096;
+constexpr int error_not_regular = 22, error_too_large = 27;  // EINVAL, EFBIG
 void read_settings(const char* path, int line_count);
 void write_settings(const char* path, int line_count);
+extern const char* settings_program;  // the name those lines start with
+
+// The file to use, into path (settings_path_capacity bytes): name in the current
+// folder when there is one; else the per-user file, copied there from the
+// shipped default (share/zoltrane above program_path's folder) when missing.
+// Nothing anywhere ends the program with error_file_not_found.
+void locate_settings(const char* name, const char* program_path, char* path);
+// The places locate_settings looks in, one indented line each, for --help.
+void describe_settings_places(const char* name, const char* program_path, char* text, size_t capacity);

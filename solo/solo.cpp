@@ -31,4 +31,9 @@ const Program solo_program = {
     solo_keys, sizeof solo_keys / sizeof solo_keys[0],
     computer_controller, keyboard_controller, 2,
     start_solo,
+    "solo", "1.01",
+    "Zoltrane for one player: your worm (green) against the computer's (red).\n"
+    "Menu: up and down choose, left and right change, Enter starts, quits or asks for a number.\n"
+    "Match: arrow keys steer, space pauses, F1 help, F10 ends the match\n"
+    "(Escape then 1 is F1, Escape then 0 is F10).\n",
 };

@@ -28,3 +28,14 @@ foreach(program solo duel)
   set_target_properties(e2e_${program}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
   gtest_discover_tests(e2e_${program}_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 90)
 endforeach()
+
+# Both programs with their settings files: the command line, where the file is
+# looked for, and the ways reading and writing it can fail.
+add_executable(e2e_settings_tests ${E2E_DIR}/settings_e2e_test.cpp)
+target_link_libraries(e2e_settings_tests PRIVATE tmux_driver GTest::gtest_main)
+target_compile_definitions(e2e_settings_tests PRIVATE SOLO_PROGRAM="$<TARGET_FILE:solo>"
+  DUEL_PROGRAM="$<TARGET_FILE:duel>" ZT_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+zt_target(e2e_settings_tests)
+add_dependencies(e2e_settings_tests solo duel)
+set_target_properties(e2e_settings_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
+gtest_discover_tests(e2e_settings_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 90)

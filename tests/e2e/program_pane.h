@@ -56,8 +56,13 @@ protected:
     }
 
     // The shell notes the program's exit status in a file: tmux now and then
-    // loses the status of a pane's command.
-    void start() { ASSERT_TRUE(tmux_start(tmux, program + "; echo $? > exit_status", 80, 50, folder)); }
+    // loses the status of a pane's command. Without HOME and XDG_CONFIG_HOME the
+    // program has no per-user folder: it sees the test's folder alone, and never
+    // the player's settings.
+    void start() {
+        ASSERT_TRUE(tmux_start(tmux, "env -u HOME -u XDG_CONFIG_HOME " + program + "; echo $? > exit_status", 80, 50,
+                               folder));
+    }
     void start_in_menu(const char* settings) {
         write_settings(settings);
         ASSERT_NO_FATAL_FAILURE(start());
