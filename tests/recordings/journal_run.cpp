@@ -14,8 +14,8 @@
 #include "solo/solo.h"
 
 static const NamedProgram programs[] = {
-    {&solo_program, "solo", "1.01"},
-    {&duel_program, "duel", "1.01"},
+    {&solo_program, solo_program.name, solo_program.version},
+    {&duel_program, duel_program.name, duel_program.version},
 };
 
 const NamedProgram* program_named(const char* name) {
