@@ -111,14 +111,20 @@ int run_program(const Program& program, int argc, char** argv) {
     } else {
         path[0] = 0;
     }
+    // A recording that cannot be replayed is refused first, terminal or not; one
+    // to be made is only created once the run can start.
+    char why[journal_reason_capacity];
+    if (journal_path && replay && !open_replay(journal_path, program.name, program.version, why)) {
+        std::fprintf(stderr, "%s: %s\n", program.name, why);
+        return exit_refused_replay;
+    }
     if (const char* reason = console_missing()) {
         std::fprintf(stderr, "%s: %s\n", program.name, reason);
         return 1;
     }
-    char why[journal_reason_capacity];
-    if (journal_path && !(replay ? open_replay : open_recording)(journal_path, program.name, program.version, why)) {
+    if (journal_path && !replay && !open_recording(journal_path, program.name, program.version, why)) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
-        return replay ? exit_refused_replay : 1;
+        return 1;
     }
     frame_clock = FrameClock{};
     console_start();
