@@ -23,6 +23,7 @@ JournalState journal_state;
 //   u HEX          a random number that is HEX / 2^32 (8 digits): what the generator gives
 //   w CODE...      a look at the waiting keys that saw these (at most journal_most_codes)
 //   e COUNT        COUNT looks in a row that saw none
+//   a COUNT        COUNT looks in a row that saw what the last "w" line says
 //   p HEXFLOAT     when the player typed (display only: the replay's pace)
 //   z COLS ROWS    the terminal's size (display only)
 //   end [HOW]      the run ended: nothing, "fatal CODE" or "signal N"
@@ -43,9 +44,13 @@ static int out_errno;
 static char out_path[1024];
 static bool header_written, exit_hook_set;
 
-// One run of like answers not written yet: 'n' or 'e', and how many.
+// One run of like answers not written yet: 'n', 'e' or 'a', and how many.
 static char run_kind;
 static volatile sig_atomic_t run_count;
+
+// The keys of the last "w" line: a search looks again and again at the same keys.
+static int last_codes[journal_most_codes];
+static int last_code_count;
 
 static int last_columns, last_rows;
 static ScreenMode last_mode = mode_menu;
@@ -149,6 +154,7 @@ bool open_recording(const char* path, const char* program, const char* version, 
     out_failed = false;
     out_used = 0;
     run_count = 0;
+    last_code_count = 0;
     last_columns = last_rows = 0;
     last_mode = mode_menu;
     header_written = false;
@@ -280,13 +286,18 @@ void note_random(double value) {
 void note_waiting(const int* codes, int count) {
     if (!recording()) return;
     if (count <= 0) return count_run('e');
+    if (count > journal_most_codes) count = journal_most_codes;
+    if (count == last_code_count && std::memcmp(codes, last_codes, sizeof *codes * size_t(count)) == 0)
+        return count_run('a');
     static char line[journal_most_codes * 4 + 8];
     int n = 0;
     line[n++] = 'w';
-    for (int i = 0; i < count && i < journal_most_codes; ++i) {
+    for (int i = 0; i < count; ++i) {
         line[n++] = ' ';
         n += put_number(line + n, codes[i] & 255);
+        last_codes[i] = codes[i];
     }
+    last_code_count = count;
     line[n++] = '\n';
     append_line(line, n);
 }
@@ -401,7 +412,7 @@ static const char* what_kind(char kind) {
     case 'k': return "a key";
     case 'c': return "a clock reading";
     case 'r': return "a random number";
-    case 'w': case 'e': return "a look at the waiting keys";
+    case 'w': case 'e': case 'a': return "a look at the waiting keys";
     default: return "something else";
     }
 }
@@ -423,7 +434,7 @@ static const char* parse_record(const char* text, Record& r) {
     switch (kind) {
     case 'y':
         return text[1] ? "the line is not a recorded value" : nullptr;
-    case 'n': case 'e':
+    case 'n': case 'e': case 'a':
         if (!read_whole_count(arg, 10, 1, journal_longest_run, number)) return "the count is damaged";
         r.count = number;
         return nullptr;
@@ -495,7 +506,7 @@ static const char* load_record(bool& clean) {
 }
 
 // Takes display records as they come, up to the next value; stops where none can be had.
-static Record& take(char kind, char run_kind) {
+static Record& take(const char* kinds) {
     for (;;) {
         if (!current_ready) {
             bool clean;
@@ -519,36 +530,46 @@ static Record& take(char kind, char run_kind) {
                       current.how[0] ? " by " : " normally", current.how);
         stop_at(current_line, reason, true);
     }
-    if (current.kind != kind && current.kind != run_kind) {
+    if (!std::strchr(kinds, current.kind)) {
         char reason[160];
         std::snprintf(reason, sizeof reason, "the recording has %s where the run takes %s",
-                      what_kind(current.kind), what_kind(kind));
+                      what_kind(current.kind), what_kind(kinds[0]));
         stop_at(current_line, reason, false);
     }
     if (--current.count <= 0) current_ready = false;
     return current;
 }
 
-bool replay_key_test() { return take('y', 'n').kind == 'y'; }
+bool replay_key_test() { return take("yn").kind == 'y'; }
 
-int replay_key() { return take('k', 'k').code; }
+int replay_key() { return take("k").code; }
 
 long double replay_clock() {
-    Record& r = take('c', 'c');
+    Record& r = take("c");
     if (r.value < last_clock) stop_at(current_line, "the clock falls back", false);
     last_clock = r.value;
     replay_pace(r.value);
     return r.value;
 }
 
-double replay_random() { return double(take('r', 'r').value); }
+double replay_random() { return double(take("r").value); }
+
+// The keys of the last "w" line read, for the "a" lines after it.
+static int seen_codes[journal_most_codes];
+static int seen_count;
 
 int replay_waiting(int* codes, int capacity) {
-    Record& r = take('w', 'e');
+    Record& r = take("wea");
     if (r.kind == 'e') return 0;
-    if (r.code_count > capacity) stop_at(current_line, "more waiting keys than the run looks at", false);
-    for (int i = 0; i < r.code_count; ++i) codes[i] = r.codes[i];
-    return r.code_count;
+    if (r.kind == 'w') {
+        std::memcpy(seen_codes, r.codes, sizeof *r.codes * size_t(r.code_count));
+        seen_count = r.code_count;
+    } else if (seen_count == 0) {
+        stop_at(current_line, "the waiting keys repeat no look", false);
+    }
+    if (seen_count > capacity) stop_at(current_line, "more waiting keys than the run looks at", false);
+    for (int i = 0; i < seen_count; ++i) codes[i] = seen_codes[i];
+    return seen_count;
 }
 
 int replay_line() { return current_ready ? current_line : in_line + 1; }
@@ -644,6 +665,7 @@ bool open_replay_text(const char* bytes, size_t size, const char* program, const
     in_line = 0;
     current_ready = false;
     last_clock = 0;
+    seen_count = 0;
     if (!read_header(program, version, why)) return false;
     journal_state = journal_replaying;
     return true;

@@ -40,14 +40,14 @@ constexpr int most_frames = 200000;
 struct RunTooLong {};
 
 static RunFigures* counting;
-static Controller paced_controller;
+static Controller first_controller;
 
+// Worm 1's controller opens every frame, before the frame clock counts it.
 static Direction counted_controller() {
     if (++counting->frames > most_frames) throw RunTooLong{};
+    if (frame_clock.frame_count == 0) counting->matches += 1;
     counting->pages_hash = (counting->pages_hash ^ page_hash()) * 16777619u;
-    Direction direction = paced_controller();
-    if (frame_clock.frame_count == 1) counting->matches += 1;
-    return direction;
+    return first_controller();
 }
 
 static bool key_named(const std::string& word, std::vector<int>& codes) {
@@ -117,9 +117,8 @@ bool script_keys_from(const std::string& text, std::string& error) {
 // The run itself, with the paced controller counted; fills end.
 static void run_counted(const NamedProgram& named, RunFigures& figures) {
     Program program = *named.program;
-    Controller& paced = program.paced_worm == 1 ? program.controller_1 : program.controller_2;
-    paced_controller = paced;
-    paced = counted_controller;
+    first_controller = program.controller_1;
+    program.controller_1 = counted_controller;
     counting = &figures;
     figures.pages_hash = 2166136261u;
     try {
@@ -179,11 +178,16 @@ static RunFigures replay_opened(const NamedProgram& named, bool opened, const ch
     return figures;
 }
 
+// The figures name the recording by its file name alone, wherever it lies.
 RunFigures replay_run(const NamedProgram& named, const char* path) {
     script_reset();
     char why[journal_reason_capacity] = "";
     bool opened = open_replay(path, named.name, named.version, why);
-    return replay_opened(named, opened, why);
+    RunFigures figures = replay_opened(named, opened, why);
+    const char* name = std::strrchr(path, '/');
+    size_t at = name ? figures.end.find(path) : std::string::npos;
+    if (at != std::string::npos) figures.end.replace(at, std::strlen(path), name + 1);
+    return figures;
 }
 
 RunFigures replay_text(const NamedProgram& named, const std::string& recording) {

@@ -6,7 +6,7 @@
 #include "frontend/frontend.h"
 
 struct RunFigures {
-    int frames = 0;       // frames the paced controller was asked for, in all matches
+    int frames = 0;       // frames begun, in all matches (one given up for F10 counts)
     int matches = 0;
     int32_t score_1 = 0, score_2 = 0;  // as the last match left them
     uint32_t page_hash = 0;   // the page as the run ended

@@ -112,13 +112,14 @@ TEST_F(Recording, ValuesComeBackBitForBit) {
     for (double r : randoms) note_random(r);
     for (int i = 0; i < 1000; ++i) note_key_test(false);
     note_key_test(true);
-    note_waiting(codes, 3);
+    for (int i = 0; i < 3; ++i) note_waiting(codes, 3);
     note_waiting(codes, 0);
     note_key(255);
     finish_journal("");
     std::string text = read_file(path);
     EXPECT_NE(text.find("\nsettings none\n"), std::string::npos);
     EXPECT_NE(text.find("\nn 1000\ny\n"), std::string::npos) << "one line for the run of no-key answers";
+    EXPECT_NE(text.find("\nw 0 68 255\na 2\ne 1\n"), std::string::npos) << "looks that saw the same keys";
 
     ASSERT_TRUE(open_replay(path.c_str(), "solo", "1.01", why)) << why;
     size_t size;
@@ -136,8 +137,10 @@ TEST_F(Recording, ValuesComeBackBitForBit) {
     for (int i = 0; i < 1000; ++i) ASSERT_FALSE(replay_key_test());
     EXPECT_TRUE(replay_key_test());
     int back[8];
-    ASSERT_EQ(replay_waiting(back, 8), 3);
-    EXPECT_EQ(std::vector<int>(back, back + 3), std::vector<int>(codes, codes + 3));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(replay_waiting(back, 8), 3);
+        EXPECT_EQ(std::vector<int>(back, back + 3), std::vector<int>(codes, codes + 3));
+    }
     EXPECT_EQ(replay_waiting(back, 8), 0);
     EXPECT_EQ(replay_key(), 255);
     EXPECT_TRUE(replay_used_up());
