@@ -11,6 +11,7 @@
 #include "console/journal.h"
 #include "console/scripted.h"
 #include "duel/duel.h"
+#include "engine/engine.h"
 #include "solo/solo.h"
 
 static const NamedProgram programs[] = {
@@ -121,6 +122,10 @@ static void run_counted(const NamedProgram& named, RunFigures& figures) {
     program.controller_1 = counted_controller;
     counting = &figures;
     figures.pages_hash = 2166136261u;
+    for (Body*& ball : balls) {  // each run allocates them afresh, as at a program's start
+        delete ball;
+        ball = nullptr;
+    }
     try {
         run_program(program);
         figures.end = "normal";
