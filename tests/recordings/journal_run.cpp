@@ -152,7 +152,7 @@ static void run_counted(const NamedProgram& named, RunFigures& figures) {
 RunFigures record_run(const NamedProgram& named, const std::string& settings_text, const char* path) {
     RunFigures figures;
     char why[journal_reason_capacity];
-    if (!open_recording(path, named.name, named.version, why)) {
+    if (path && !open_recording(path, named.name, named.version, why)) {
         figures.end = std::string("refused: ") + why;
         return figures;
     }

@@ -32,7 +32,7 @@ uint32_t page_hash();
 bool script_keys_from(const std::string& text, std::string& error);
 
 // Runs the program on the keys scripted, with settings_text as its settings file
-// (in a temporary folder), recording into path.
+// (in a temporary folder), recording into path (null: not recorded).
 RunFigures record_run(const NamedProgram& program, const std::string& settings_text, const char* path);
 
 // Replays a recording; a recording refused at once gives end "refused: ...".
