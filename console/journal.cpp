@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>
@@ -703,6 +704,7 @@ bool open_replay(const char* path, const char* program, const char* version, cha
 }
 
 void close_replay() {
+    journal_settings_read();
     std::free(in_bytes);
     std::free(settings_copy);
     in_bytes = settings_copy = nullptr;
@@ -719,29 +721,49 @@ const char* replay_settings_text(size_t& size, bool& present) {
     return settings_copy;
 }
 
+// The copy lives in memory where it can (a memfd, named through /proc), so that
+// nothing stays behind whatever ends the run; else in a temporary file.
+static int settings_fd = -1;
+
 void journal_settings(char* path, size_t capacity) {
     if (out_fd >= 0 && !header_written) return record_settings(path);
     if (!replaying()) return;
+    if (!settings_present) {  // read_settings then fails as the recorded run did
+        std::snprintf(path, capacity, "%s", "(the recorded run had no settings file)");
+        return;
+    }
+    int fd = memfd_create("zoltrane-recorded-settings", MFD_CLOEXEC);
+    if (fd >= 0 && write_all(fd, settings_copy, settings_size)) {
+        std::snprintf(path, capacity, "/proc/self/fd/%d", fd);
+        struct stat info;
+        if (stat(path, &info) == 0) {
+            settings_fd = fd;
+            return;
+        }
+    }
+    if (fd >= 0) close(fd);
     const char* folder = std::getenv("TMPDIR");
     if (!folder || !folder[0]) folder = "/tmp";
     std::snprintf(temp_settings, sizeof temp_settings, "%s/zoltrane-replay-XXXXXX", folder);
-    int fd = mkostemp(temp_settings, O_CLOEXEC);
+    fd = mkostemp(temp_settings, O_CLOEXEC);
     if (fd < 0) {
         char reason[160];
         std::snprintf(reason, sizeof reason, "no temporary file for the recorded settings: %s", std::strerror(errno));
+        temp_settings[0] = 0;
         replay_stop(reason, false);
     }
-    bool written = settings_present ? write_all(fd, settings_copy, settings_size) : true;
+    bool written = write_all(fd, settings_copy, settings_size);
     close(fd);
-    if (!settings_present) unlink(temp_settings);  // the run had no file: the name leads nowhere
     if (!written) {
-        unlink(temp_settings);
+        journal_settings_read();
         replay_stop("the recorded settings could not be written to a temporary file", false);
     }
     std::snprintf(path, capacity, "%s", temp_settings);
 }
 
 void journal_settings_read() {
+    if (settings_fd >= 0) close(settings_fd);
+    settings_fd = -1;
     if (temp_settings[0]) unlink(temp_settings);
     temp_settings[0] = 0;
 }

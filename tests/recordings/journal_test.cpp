@@ -2,6 +2,7 @@
 // figures, and damaged, foreign or cut recordings are refused or played up to
 // the damage, never further.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -271,6 +272,23 @@ TEST_F(Recording, AnEndingSignalLeavesEveryLineAndSaysSo) {
         ASSERT_FALSE(replay_key_test());
     }
     close_replay();
+}
+
+int open_files() {
+    int n = 0;
+    for (int fd = 0; fd < 1024; ++fd) n += fcntl(fd, F_GETFD) != -1;
+    return n;
+}
+
+TEST_F(Recording, ARecordedFatalErrorComesBackAndLeavesNothingOpen) {
+    RunFigures live = record("solo", "0\r\nxx\r\n", "enter");
+    ASSERT_EQ(live.end.rfind("Runtime error 106 at ", 0), 0u) << live.end;
+    std::vector<std::string> lines = lines_of(read_file(path));
+    EXPECT_EQ(lines.back(), "end fatal 106");
+    int files = open_files();
+    RunFigures replayed = replay_run(*program_named("solo"), path.c_str());
+    EXPECT_EQ(replayed.end, live.end);
+    EXPECT_EQ(open_files(), files) << "the recorded settings' copy is gone";
 }
 
 TEST_F(Recording, AnUnwritableFileIsRefusedBeforeTheRun) {
