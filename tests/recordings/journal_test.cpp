@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -233,6 +234,35 @@ TEST_F(Recording, DamageInTheTailPlaysUpToItsLine) {
         EXPECT_NE(figures.end.find(c.reason), std::string::npos) << figures.end;
         EXPECT_LE(figures.frames, live.frames);
         EXPECT_EQ(journal_state, journal_off);
+    }
+}
+
+// A random byte put into the values: the replay takes what still parses (the
+// run may then go otherwise), or stops at a line of the recording; it never
+// fails in another way.
+TEST_F(Recording, ARandomByteInTheValuesIsTakenOrStopsTheReplayAtALine) {
+    RunFigures live = record("duel", duel_settings, "enter @1 text:w up +1 text:d left @8 f10 @9 down enter");
+    ASSERT_EQ(live.end, "normal");
+    std::string text = read_file(path);
+    size_t values = text.find("\nc ") + 1;
+    uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round) {
+        std::string damaged = text;
+        size_t at = values + next() % (text.size() - values);
+        damaged[at] = static_cast<char>(next() >> 24);
+        int lines = int(std::count(damaged.begin(), damaged.end(), '\n'));
+        RunFigures figures = replay_text(*program_named("duel"), damaged);
+        EXPECT_EQ(journal_state, journal_off);
+        if (figures.end == "normal") continue;
+        size_t line = 0;
+        if (std::sscanf(figures.end.c_str(), "replay stopped at line %zu", &line) == 1 ||
+            std::sscanf(figures.end.c_str(), "the run ended at line %zu", &line) == 1) {
+            EXPECT_GE(int(line), 4) << figures.end;
+            EXPECT_LE(int(line), lines + 1) << figures.end;
+        } else {
+            ADD_FAILURE() << "round " << round << ": " << figures.end;
+        }
     }
 }
 
