@@ -28,3 +28,12 @@ foreach(program solo duel)
   set_target_properties(e2e_${program}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
   gtest_discover_tests(e2e_${program}_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 90)
 endforeach()
+
+# solo against a rough world: no terminal, lost terminal, stops, signals, stray bytes.
+add_executable(e2e_robust_tests ${E2E_DIR}/robust_e2e_test.cpp)
+target_link_libraries(e2e_robust_tests PRIVATE tmux_driver GTest::gtest_main)
+target_compile_definitions(e2e_robust_tests PRIVATE SOLO_PROGRAM="$<TARGET_FILE:solo>")
+zt_target(e2e_robust_tests)
+add_dependencies(e2e_robust_tests solo)
+set_target_properties(e2e_robust_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
+gtest_discover_tests(e2e_robust_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
