@@ -471,7 +471,6 @@ static void show_notice(int columns, int rows) {
 // switch, a resize or a resume.
 static void show_page() {
     if (!started) return;
-    check_terminal();
     hold_signals();
     count_stop();
     if (resumed) {
@@ -480,6 +479,7 @@ static void show_page() {
         follow_terminal_size();
         terminal_resized();
     }
+    check_terminal();  // in our modes, where readable means a key is there
     take_input();
     int columns = page_columns(), rows = page_rows();
     int rows_needed = current_mode() == mode_menu ? menu_rows_needed : rows;

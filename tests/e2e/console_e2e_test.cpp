@@ -26,9 +26,10 @@ protected:
     }
 
     // Runs the demo as the pane's program, after an environment prefix.
-    void start(const std::string& prefix = "") {
+    // The page's last cell is a block, or its stand-in without UTF-8.
+    void start(const std::string& prefix = "", const std::string& last_cell = "█") {
         ASSERT_TRUE(tmux_start(tmux, prefix + demo));
-        ASSERT_NO_FATAL_FAILURE(wait_for_match_page());
+        ASSERT_NO_FATAL_FAILURE(wait_for_page(match_title, 49, 79, last_cell));
     }
 
     // A shell in the pane, its terminal modes noted, then the demo started from it.
@@ -176,7 +177,7 @@ TEST_F(Demo, EightColourTerminalShowsBrightAsBold) {
 }
 
 TEST_F(Demo, AsciiStandInsWithoutUtf8) {
-    ASSERT_NO_FATAL_FAILURE(start("LC_ALL=C "));
+    ASSERT_NO_FATAL_FAILURE(start("LC_ALL=C ", "#"));
     EXPECT_EQ(text(2, 0, 11), "@#b|++++-Z ");
     EXPECT_EQ(text(3, 0, 17), "Zb# number:   -42");
 }
