@@ -115,7 +115,8 @@ static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int ending_signal_count = sizeof ending_signals / sizeof ending_signals[0];
 static struct sigaction previous_ending[ending_signal_count];
 static struct sigaction previous_suspend, previous_continue;
-static sigset_t held_signals;
+static sigset_t held_signals;  // the ending ones and suspend
+static sigset_t wake_signals;  // those and the ones that want the page shown: resize, continue
 
 // When a stop began (set by the suspend handler) and when it ended (set by the
 // continue handler), in nanoseconds of the monotonic clock; 0 when not known.
@@ -125,8 +126,14 @@ static_assert(std::atomic<int64_t>::is_always_lock_free, "the handlers set these
 static int64_t monotonic_ns();
 
 // The handlers call endwin, so they must never run inside a curses call.
-static void hold_signals() { sigprocmask(SIG_BLOCK, &held_signals, nullptr); }
-static void release_signals() { sigprocmask(SIG_UNBLOCK, &held_signals, nullptr); }
+// Holding gives the mask as it was, for releasing.
+static sigset_t hold(const sigset_t& signals) {
+    sigset_t was;
+    sigprocmask(SIG_BLOCK, &signals, &was);
+    return was;
+}
+static sigset_t hold_signals() { return hold(held_signals); }
+static void release_signals(const sigset_t& was) { sigprocmask(SIG_SETMASK, &was, nullptr); }
 
 static void on_ending_signal(int sig) {
     if (started) endwin();
@@ -184,6 +191,9 @@ static void install_signal_handlers() {
         sigaction(ending_signals[i], &action, nullptr);
     }
     sigaddset(&held_signals, SIGTSTP);
+    wake_signals = held_signals;
+    sigaddset(&wake_signals, SIGWINCH);
+    sigaddset(&wake_signals, SIGCONT);
     sigaction(SIGTSTP, nullptr, &previous_suspend);
     if (previous_suspend.sa_handler != SIG_IGN) install_suspend_handler();
     struct sigaction action = {};
@@ -471,7 +481,7 @@ static void show_notice(int columns, int rows) {
 // switch, a resize or a resume.
 static void show_page() {
     if (!started) return;
-    hold_signals();
+    sigset_t was = hold_signals();
     count_stop();
     if (resumed) {
         resumed = 0;
@@ -506,7 +516,7 @@ static void show_page() {
         shown_mode = current_mode();
         shown_notice[0] = 0;
     }
-    release_signals();
+    release_signals(was);
 }
 
 // ---- Start and stop ---------------------------------------------------------
@@ -519,12 +529,12 @@ const char* console_missing() {
 
 void console_stop() {
     if (!started) return;
-    hold_signals();
+    sigset_t was = hold_signals();
     run_clock();  // nobody waits for the page now
     endwin();
     started = 0;
     restore_signal_handlers();
-    release_signals();
+    release_signals(was);
 }
 
 // Cbreak rather than raw: Ctrl-C and Ctrl-Z keep interrupting and suspending.
@@ -558,7 +568,7 @@ void console_start() {
     setlocale(LC_ALL, "");
     choose_glyphs();
     install_signal_handlers();
-    hold_signals();
+    sigset_t was = hold_signals();
     if (!screen_made) {
         // Without cursor addressing (a "dumb" terminal) there is no page to show.
         const char* term = std::getenv("TERM");
@@ -566,7 +576,7 @@ void console_start() {
         char* cursor_address = screen ? tigetstr("cup") : nullptr;
         if (!cursor_address || cursor_address == reinterpret_cast<char*>(-1)) {
             if (screen) endwin();
-            release_signals();
+            release_signals(was);
             restore_signal_handlers();
             std::fprintf(stderr, "Zoltrane cannot use the terminal type \"%s\".\n", term ? term : "");
             std::exit(EXIT_FAILURE);
@@ -579,7 +589,7 @@ void console_start() {
     started = 1;
     resumed = 0;
     terminal_resized();
-    release_signals();
+    release_signals(was);
 }
 
 // ---- Waiting ----------------------------------------------------------------
@@ -587,15 +597,18 @@ void console_start() {
 // Sleeps until the terminal has something for us (a key, its end), a signal
 // wants the page shown (a resize, a resume), or a held Escape's second is up.
 // With the key queue full only a signal wakes us: the keys wait in the terminal.
-static void wait_for_terminal() {
+// The caller holds the waking signals since it last looked, so that none slips
+// in unseen before the sleep; the sleep lets them in with the mask was.
+static void wait_for_terminal(const sigset_t& was) {
     pollfd input = {input_fd, POLLIN, 0};
-    int timeout_ms = -1;
-    if (escape_state == escape_held) {
+    timespec timeout = {0, 0};
+    bool timed = escape_state == escape_held;
+    if (timed) {
         int64_t left = escape_due - monotonic_ns();
-        timeout_ms = left > 0 ? static_cast<int>((left + 999999) / 1000000) : 0;
+        if (left > 0) timeout = {static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
     }
     bool room = key_count <= key_queue_size - key_room_needed;
-    if (poll(&input, room ? 1 : 0, timeout_ms) > 0) check_revents(input.revents);
+    if (ppoll(&input, room ? 1 : 0, timed ? &timeout : nullptr, &was) > 0) check_revents(input.revents);
 }
 
 bool key_available() {
@@ -615,9 +628,14 @@ int waiting_keys(int* codes, int capacity) {
 int read_key() {
     console_start();  // a key needs the terminal
     for (;;) {
+        sigset_t was = hold(wake_signals);
         show_page();
-        if (key_count > 0) return pop_key();
-        wait_for_terminal();
+        if (key_count > 0) {
+            release_signals(was);
+            return pop_key();
+        }
+        wait_for_terminal(was);
+        release_signals(was);
     }
 }
 
@@ -625,11 +643,14 @@ int read_key() {
 void sleep_until(long double when) {
     take_clock_origin();
     for (;;) {
+        sigset_t was = hold(wake_signals);
         show_page();
         if (standing_since && started) {
-            wait_for_terminal();
+            wait_for_terminal(was);
+            release_signals(was);
             continue;
         }
+        release_signals(was);
         int64_t due_ns = monotonic_due(when);
         if (awake_now() >= due_ns) return;
         timespec due = {static_cast<time_t>(due_ns / 1000000000), static_cast<long>(due_ns % 1000000000)};
