@@ -293,6 +293,46 @@ TEST_F(Robust, StoppedProgramHoldsTheMatch) {
     ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
 }
 
+// The same for SIGSTOP, which solo cannot see coming, until SIGCONT. (A SIGTSTP
+// from outside does not stop a pane's program without a job-control shell:
+// its process group is orphaned.)
+TEST_F(Robust, SigstopHoldsTheMatch) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu(test_settings));
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    int pid = pane_program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:01"));
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    for (Clock::time_point stopped = Clock::now(); seconds_since(stopped) < 3;) {
+        char state = process_state(pid);
+        ASSERT_TRUE(state == 'T' || seconds_since(stopped) < 0.5) << "solo stopped, not " << state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // What the stopped solo left on show, then proof that it runs again:
+    // worm 2 a step further on.
+    int column = -1, row = -1;
+    find_face(tmux_screen(tmux), green, column, row);
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    int now_column = 0, now_row = 0;
+    ASSERT_TRUE(tmux_wait_until_styled(
+        tmux,
+        [&](const TmuxScreen& cells) {
+            return find_face(cells, green, now_column, now_row) && (now_column != column || now_row != row);
+        },
+        wait_seconds)) << tmux_capture(tmux);
+    ASSERT_NO_FATAL_FAILURE(wait_for_field());
+    int clock = match_clock();
+    std::printf("after %.2f s, 3 of them stopped, the match clock moved from 1 s to %d s\n", seconds_since(start),
+                clock);
+    EXPECT_GE(clock, 1);
+    EXPECT_LE(clock, 2) << "moved by less than a second, so at most one tick";
+    EXPECT_EQ(now_column, 19) << "worm 2 runs on up its column";
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+}
+
 // Bytes a terminal may send that are no keys.
 struct NoKey {
     const char* name;
