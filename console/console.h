@@ -55,6 +55,8 @@ int waiting_keys(int* codes, int capacity);
 // no terminator beyond the NUL) is stored in buffer; returns its length.
 int read_line(char* buffer, int capacity);
 
+// The terminal's clock stands while the program is stopped or its page cannot
+// be shown (too small a terminal), so that a match stands still with it.
 long double clock_seconds();             // seconds since midnight, never falls back
 void sleep_until(long double when);      // sleeps until clock_seconds() >= when
 void seed_random(uint32_t seed);

@@ -596,26 +596,25 @@ void console_start() {
 
 // Sleeps until the terminal has something for us (a key, its end), a signal
 // wants the page shown (a resize, a resume), or a held Escape's second is up.
-// With the key queue full only a signal wakes us: the keys wait in the terminal.
-// The caller holds the waking signals since it last looked, so that none slips
+// With the key queue full the keys wait in the terminal, and only its end or a
+// signal wakes us. The caller holds the waking signals since it last looked, so that none slips
 // in unseen before the sleep; the sleep lets them in with the mask was.
 static void wait_for_terminal(const sigset_t& was) {
-    pollfd input = {input_fd, POLLIN, 0};
+    bool room = key_count <= key_queue_size - key_room_needed;
+    pollfd input = {input_fd, static_cast<short>(room ? POLLIN : 0), 0};  // a hang-up is told anyway
     timespec timeout = {0, 0};
     bool timed = escape_state == escape_held;
     if (timed) {
         int64_t left = escape_due - monotonic_ns();
         if (left > 0) timeout = {static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
     }
-    bool room = key_count <= key_queue_size - key_room_needed;
-    if (ppoll(&input, room ? 1 : 0, timed ? &timeout : nullptr, &was) > 0) check_revents(input.revents);
+    if (ppoll(&input, 1, timed ? &timeout : nullptr, &was) > 0) check_revents(input.revents);
 }
 
 bool key_available() {
     show_page();
     return key_count > 0;
 }
-
 
 void listen_keys() { show_page(); }
 
