@@ -344,10 +344,18 @@ enum EscapeState {
     escape_held,     // a lone Escape: 27, unless 1 or 0 follows within a second
     escape_control,  // inside "Escape [": parameters until a final byte
     escape_single,   // after "Escape O": one byte more
+    escape_mouse,    // after curses' mouse key: the report's bytes
 };
 
 static EscapeState escape_state;
 static int64_t escape_due;  // when a held Escape is given as 27
+static int mouse_bytes;      // of a mouse report, still to come
+
+// Mouse reports come although we never ask for them when a program before us
+// left the terminal reporting. After the "Escape [ M" that curses knows come
+// three bytes of button and place; after an "Escape [ <" it knows, numbers up
+// to a final letter.
+constexpr int mouse_report_bytes = 3;
 
 static void give_held_escape() {
     if (escape_state == escape_held) push_key(key_escape);
@@ -366,6 +374,13 @@ static void take_escaped(wint_t c, bool came_with_escape) {
         escape_state = escape_none;
         if (c >= 0x20 && c <= 0x7E) return;
         break;
+    case escape_mouse:
+        if (mouse_bytes == mouse_report_bytes && c >= '0' && c <= '9') {
+            escape_state = escape_control;
+            return;
+        }
+        if (--mouse_bytes == 0) escape_state = escape_none;
+        return;
     case escape_held:
         // Escape then 1 is F1, Escape then 0 is F10, as in terminal file managers.
         escape_state = escape_none;
@@ -403,6 +418,10 @@ static void take_input() {
                 continue;
             }
             give_held_escape();  // a key curses knew ends whatever came before it
+            if (c == KEY_MOUSE) {
+                escape_state = escape_mouse;
+                mouse_bytes = mouse_report_bytes;
+            }
             take_function_key(c);
             after_escape = false;
             continue;

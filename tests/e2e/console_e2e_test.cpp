@@ -237,6 +237,7 @@ static const KeyCase key_cases[] = {
     // What a terminal may send that is no key: nothing, then the x after it.
     {{"C-Space", "x"}, nullptr, "120"},
     {{}, "\x1b[<0;10;10Mx", "120"},  // a mouse report
+    {{}, "\x1b[M !!x", "120"},       // one in the older form
     {{}, "\x1b[2;99Px", "120"},      // a sequence nobody knows
     {{}, "\x1bO~x", "120"},
 };

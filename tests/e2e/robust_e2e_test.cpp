@@ -343,6 +343,7 @@ struct NoKey {
 static const NoKey no_keys[] = {
     {"NUL (Ctrl-Space)", "C-Space", nullptr},
     {"a mouse report", nullptr, "\x1b[<0;10;10M"},
+    {"an older mouse report", nullptr, "\x1b[M !!"},
     {"a sequence nobody knows", nullptr, "\x1b[2;99P"},
 };
 
