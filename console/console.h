@@ -64,6 +64,8 @@ int read_answer(char* buffer, int capacity);
 void show_cursor(bool shown);
 void cursor_position(int& column, int& row);  // the page cursor; backends and tests only
 
+// The terminal's clock stands while the program is stopped or its page cannot
+// be shown (too small a terminal), so that a match stands still with it.
 long double clock_seconds();             // seconds since midnight, never falls back
 void sleep_until(long double when);      // sleeps until clock_seconds() >= when
 void seed_random(uint32_t seed);

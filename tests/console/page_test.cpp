@@ -76,3 +76,25 @@ TEST(Page, LineInputStopsAtCapacity) {
     EXPECT_EQ(read_line(line, sizeof line), 3);
     EXPECT_STREQ(line, "abc");
 }
+
+// A write just off the page, on any side, lands nowhere: not in the page, and
+// not read back from where it was aimed.
+TEST(Page, WritesOffThePageLandNowhere) {
+    constexpr ScreenCell mark = 0x1F41;
+    constexpr ScreenCell blank = (normal_attribute << 8) | ' ';
+    for (ScreenMode mode : {mode_menu, mode_match}) {
+        script_reset();
+        set_mode(mode);
+        int columns = page_columns(), rows = page_rows();
+        struct Spot { int column, row; } off_page[] = {
+            {0, rows}, {columns - 1, rows}, {columns, rows - 1}, {columns, 0}, {-1, 0}, {0, -1},
+        };
+        for (const Spot& spot : off_page) {
+            put_word(spot.column, spot.row, mark);
+            EXPECT_EQ(page_word(spot.column, spot.row), blank) << "mode " << mode << " " << spot.column << "," << spot.row;
+        }
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column)
+                ASSERT_EQ(page_word(column, row), blank) << "mode " << mode << " " << column << "," << row;
+    }
+}

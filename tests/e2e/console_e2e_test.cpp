@@ -10,7 +10,7 @@
 #include "tests/e2e/tmux.h"
 
 constexpr double wait_seconds = 5;
-static const std::string demo = CONSOLE_DEMO;
+static const std::string demo = CONSOLE_DEMO_PROGRAM;
 static const std::string page_glyphs = "☻█ъ║╗╝╚╔═Ж";
 static const std::string match_title = "Zoltrane console demo";
 static const std::string menu_title = "menu mode                              R";
@@ -26,9 +26,10 @@ protected:
     }
 
     // Runs the demo as the pane's program, after an environment prefix.
-    void start(const std::string& prefix = "") {
+    // The page's last cell is a block, or its stand-in without UTF-8.
+    void start(const std::string& prefix = "", const std::string& last_cell = "█") {
         ASSERT_TRUE(tmux_start(tmux, prefix + demo));
-        ASSERT_NO_FATAL_FAILURE(wait_for_page(match_title, 49));
+        ASSERT_NO_FATAL_FAILURE(wait_for_page(match_title, 49, 79, last_cell));
     }
 
     // A shell in the pane, its terminal modes noted, then the demo started from it.
@@ -36,21 +37,22 @@ protected:
         ASSERT_TRUE(tmux_start(tmux, "env PS1='zt-prompt> ' /bin/sh"));
         ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
         type_line("modes=$(stty -g); " + demo);
-        ASSERT_NO_FATAL_FAILURE(wait_for_page(match_title, 49));
+        ASSERT_NO_FATAL_FAILURE(wait_for_match_page());
     }
 
-    // The page is drawn from the top down: its first row and its last cell tell
-    // that a whole showing has arrived.
-    void wait_for_page(const std::string& first_row, int last_row) {
+    // The page is drawn from the top down: its first row and the last cell
+    // drawn tell that a whole showing has arrived.
+    void wait_for_page(const std::string& first_row, int last_row, int last_column, const std::string& last_cell) {
         ASSERT_TRUE(tmux_wait_until(
             tmux,
             [&](const std::string& s) {
-                std::string last = tmux_text(s, last_row, 0, 80);
                 return tmux_text(s, 0, 0, static_cast<int>(first_row.size())) == first_row &&
-                       last.find_first_not_of(' ') != std::string::npos;
+                       tmux_text(s, last_row, last_column, 1) == last_cell;
             },
             wait_seconds, &screen)) << "no whole page in\n" << screen;
     }
+    void wait_for_match_page() { wait_for_page(match_title, 49, 79, "█"); }
+    void wait_for_menu_page() { wait_for_page(menu_title, 24, 0, "X"); }
 
     void type_line(const std::string& line) {
         ASSERT_TRUE(tmux_type(tmux, line));
@@ -175,7 +177,7 @@ TEST_F(Demo, EightColourTerminalShowsBrightAsBold) {
 }
 
 TEST_F(Demo, AsciiStandInsWithoutUtf8) {
-    ASSERT_NO_FATAL_FAILURE(start("LC_ALL=C "));
+    ASSERT_NO_FATAL_FAILURE(start("LC_ALL=C ", "#"));
     EXPECT_EQ(text(2, 0, 11), "@#b|++++-Z ");
     EXPECT_EQ(text(3, 0, 17), "Zb# number:   -42");
 }
@@ -187,14 +189,14 @@ TEST_F(Demo, TooSmallTerminalShowsNoticeUntilLargeEnough) {
     wait_for_row("this one is 60 x 20.");
     EXPECT_EQ(screen.find("Zoltrane console demo"), std::string::npos) << screen;
     ASSERT_TRUE(tmux_resize(tmux, 80, 50));
-    ASSERT_NO_FATAL_FAILURE(wait_for_page(match_title, 49));
+    ASSERT_NO_FATAL_FAILURE(wait_for_match_page());
     EXPECT_EQ(text(2, 0, 10), page_glyphs);
     EXPECT_EQ(text(49, 79, 1), "█");
     EXPECT_EQ(screen.find("needs a terminal"), std::string::npos) << screen;
 
     // The menu's 40 x 25 page fits 24 rows: its last row is never needed.
     ASSERT_TRUE(tmux_send_keys(tmux, {"m"}));
-    ASSERT_NO_FATAL_FAILURE(wait_for_page(menu_title, 24));
+    ASSERT_NO_FATAL_FAILURE(wait_for_menu_page());
     // The match page's rows below may still be on show until the menu's last rows arrive.
     EXPECT_TRUE(tmux_wait_until(
         tmux, [](const std::string& s) { return tmux_text(s, 23, 0, 2) == "B " && tmux_text(s, 24, 0, 2) == "X "; },
@@ -232,6 +234,26 @@ static const KeyCase key_cases[] = {
     {{"C-s", "C-q"}, nullptr, "19 17"},  // no flow control
     {{}, "x5", "120 53"},
     {{}, "жЖъ", "166 134 234"},
+    // What a terminal may send that is no key: nothing, then the x after it.
+    {{"C-Space", "x"}, nullptr, "120"},
+    {{}, "\x1b[<0;10;10Mx", "120"},  // a mouse report
+    {{}, "\x1b[M !!x", "120"},       // one in the older form
+    {{}, "\x1b[2;99Px", "120"},      // a sequence nobody knows
+    {{}, "\x1bO~x", "120"},
+};
+
+// A person's Escape then a key, 300 ms apart.
+struct LateKeyCase {
+    const char* key;
+    const char* codes;
+};
+
+static const LateKeyCase late_key_cases[] = {
+    {"1", "0 59"},
+    {"0", "0 68"},
+    {"x", "27 120"},
+    {"Left", "27 0 75"},
+    {"Escape", "27 27"},  // and the second Escape held in turn, given after its second
 };
 
 // Each key, in match mode (polling between frames) and in the menu (blocking).
@@ -240,7 +262,7 @@ TEST_F(Demo, KeysBecomePcCodes) {
     for (const char* mode : {"match", "menu"}) {
         if (std::string(mode) == "menu") {
             ASSERT_TRUE(tmux_send_keys(tmux, {"m"}));
-            ASSERT_NO_FATAL_FAILURE(wait_for_page(menu_title, 24));
+            ASSERT_NO_FATAL_FAILURE(wait_for_menu_page());
         }
         for (const KeyCase& k : key_cases) {
             SCOPED_TRACE(std::string(mode) + " mode, codes " + k.codes);
@@ -250,14 +272,43 @@ TEST_F(Demo, KeysBecomePcCodes) {
             ASSERT_NO_FATAL_FAILURE(wait_for_row(std::string("keys: ") + k.codes));
         }
     }
-    // A lone Escape is taken after a short delay, not joined with a digit typed
-    // well after it. The menu blocks on keys, so it sees the Escape at once.
-    ASSERT_TRUE(tmux_send_keys(tmux, {"c"}));
-    ASSERT_NO_FATAL_FAILURE(wait_for_row("keys:"));
-    ASSERT_TRUE(tmux_send_keys(tmux, {"Escape"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(tmux_send_keys(tmux, {"1"}));
-    ASSERT_NO_FATAL_FAILURE(wait_for_row("keys: 27 49"));
+}
+
+static double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Escape then 1 or 0 within a second is F1 or F10, in a match and in the menu;
+// a lone Escape is 27, given when its second is up or the next key comes.
+TEST_F(Demo, EscapeWaitsASecondForItsDigit) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const char* mode : {"match", "menu"}) {
+        if (std::string(mode) == "menu") {
+            ASSERT_TRUE(tmux_send_keys(tmux, {"m"}));
+            ASSERT_NO_FATAL_FAILURE(wait_for_menu_page());
+        }
+        for (const LateKeyCase& k : late_key_cases) {
+            SCOPED_TRACE(std::string(mode) + " mode, Escape then " + k.key);
+            ASSERT_TRUE(tmux_send_keys(tmux, {"c"}));
+            ASSERT_NO_FATAL_FAILURE(wait_for_row("keys:"));
+            ASSERT_TRUE(tmux_send_keys(tmux, {"Escape"}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a person's pace
+            ASSERT_TRUE(tmux_send_keys(tmux, {k.key}));
+            ASSERT_NO_FATAL_FAILURE(wait_for_row(std::string("keys: ") + k.codes));
+        }
+        SCOPED_TRACE(std::string(mode) + " mode, a lone Escape");
+        ASSERT_TRUE(tmux_send_keys(tmux, {"c"}));
+        ASSERT_NO_FATAL_FAILURE(wait_for_row("keys:"));
+        auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(tmux_send_keys(tmux, {"Escape"}));
+        ASSERT_NO_FATAL_FAILURE(wait_for_row("keys: 27"));
+        double taken = seconds_since(sent);
+        std::printf("%s: a lone Escape came after %.2f s\n", mode, taken);
+        EXPECT_GE(taken, 0.95);
+        EXPECT_LT(taken, 1.6);
+        ASSERT_TRUE(tmux_send_keys(tmux, {"1"}));  // after the second: a plain digit
+        ASSERT_NO_FATAL_FAILURE(wait_for_row("keys: 27 49"));
+    }
 }
 
 struct WayOut {
@@ -308,7 +359,7 @@ TEST_F(Demo, TerminalGivenBackOnEveryWayOut) {
 TEST_F(Demo, SuspendAndResume) {
     ASSERT_NO_FATAL_FAILURE(start_from_shell());
     ASSERT_TRUE(tmux_send_keys(tmux, {"m"}));
-    ASSERT_NO_FATAL_FAILURE(wait_for_page(menu_title, 24));
+    ASSERT_NO_FATAL_FAILURE(wait_for_menu_page());
     ASSERT_TRUE(tmux_send_keys(tmux, {"C-z"}));
     ASSERT_TRUE(tmux_wait_for_text(tmux, "Stopped", wait_seconds, &screen)) << screen;
     ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back(128 + SIGTSTP));
@@ -321,7 +372,7 @@ TEST_F(Demo, SuspendAndResume) {
     type_line("clear; fg");
     ASSERT_NO_FATAL_FAILURE(wait_for_row("this one is 39 x 30."));
     ASSERT_TRUE(tmux_resize(tmux, 80, 50));
-    ASSERT_NO_FATAL_FAILURE(wait_for_page(menu_title, 24));
+    ASSERT_NO_FATAL_FAILURE(wait_for_menu_page());
     EXPECT_EQ(text(24, 0, 1), "X");
     EXPECT_EQ(tmux_format(tmux, "#{alternate_on} #{cursor_flag}"), "1 0");
 

@@ -22,15 +22,15 @@ protected:
     void start_in_menu() { ProgramPane::start_in_menu(test_settings); }
     // Polls the coloured screen until both heads are found and ok accepts them.
     bool wait_for_heads(Heads& heads, const std::function<bool(const Heads&)>& ok) {
-        for (int tries = 0; tries < int(wait_seconds * 50); ++tries) {
-            TmuxScreen cells = tmux_screen(tmux);
-            if (find_face(cells, red, heads.column_1, heads.row_1) &&
-                find_face(cells, green, heads.column_2, heads.row_2) && ok(heads))
-                return true;
-            usleep(20 * 1000);
-        }
-        screen = tmux_capture(tmux);
-        return false;
+        bool found = tmux_wait_until_styled(
+            tmux,
+            [&](const TmuxScreen& cells) {
+                return find_face(cells, red, heads.column_1, heads.row_1) &&
+                       find_face(cells, green, heads.column_2, heads.row_2) && ok(heads);
+            },
+            wait_seconds);
+        if (!found) screen = tmux_capture(tmux);
+        return found;
     }
 };
 

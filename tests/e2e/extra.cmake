@@ -1,41 +1,36 @@
-# End-to-end tests of the terminal console: a demo program driven in tmux.
-# tmux_driver is the tmux helper that the end-to-end tests of the programs share.
+# End-to-end tests in tmux: the terminal console through a demo program, and the
+# real programs, each test in a folder of its own. tmux_driver is the tmux helper
+# they share.
 set(E2E_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_executable(console_demo ${E2E_DIR}/console_demo.cpp)
 target_link_libraries(console_demo PRIVATE console_terminal)
 zt_target(console_demo)
+set_target_properties(console_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
 
 add_library(tmux_driver STATIC ${E2E_DIR}/tmux.cpp)
 zt_target(tmux_driver)
 
-add_executable(e2e_console_tests ${E2E_DIR}/console_e2e_test.cpp)
-target_link_libraries(e2e_console_tests PRIVATE tmux_driver GTest::gtest_main)
-target_compile_definitions(e2e_console_tests PRIVATE CONSOLE_DEMO="$<TARGET_FILE:console_demo>")
-zt_target(e2e_console_tests)
-add_dependencies(e2e_console_tests console_demo)
-set_target_properties(console_demo e2e_console_tests PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
-gtest_discover_tests(e2e_console_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
+# One end-to-end test program: NAME_e2e_test.cpp, told where each of PROGRAMS is
+# as PROGRAM_PROGRAM (upper case), with the tests' time limit.
+function(zt_e2e_test name timeout)
+  set(target e2e_${name}_tests)
+  add_executable(${target} ${E2E_DIR}/${name}_e2e_test.cpp)
+  target_link_libraries(${target} PRIVATE tmux_driver GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE ZT_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+  foreach(program ${ARGN})
+    string(TOUPPER ${program} upper)
+    target_compile_definitions(${target} PRIVATE ${upper}_PROGRAM="$<TARGET_FILE:${program}>")
+    add_dependencies(${target} ${program})
+  endforeach()
+  zt_target(${target})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
+  gtest_discover_tests(${target} TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
+endfunction()
 
-# solo and duel end to end: the real program in a pane, each test in a folder of its own.
-foreach(program solo duel)
-  string(TOUPPER ${program} name)
-  add_executable(e2e_${program}_tests ${E2E_DIR}/${program}_e2e_test.cpp)
-  target_link_libraries(e2e_${program}_tests PRIVATE tmux_driver GTest::gtest_main)
-  target_compile_definitions(e2e_${program}_tests PRIVATE ${name}_PROGRAM="$<TARGET_FILE:${program}>")
-  zt_target(e2e_${program}_tests)
-  add_dependencies(e2e_${program}_tests ${program})
-  set_target_properties(e2e_${program}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
-  gtest_discover_tests(e2e_${program}_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 90)
-endforeach()
-
-# Both programs with their settings files: the command line, where the file is
-# looked for, and the ways reading and writing it can fail.
-add_executable(e2e_settings_tests ${E2E_DIR}/settings_e2e_test.cpp)
-target_link_libraries(e2e_settings_tests PRIVATE tmux_driver GTest::gtest_main)
-target_compile_definitions(e2e_settings_tests PRIVATE SOLO_PROGRAM="$<TARGET_FILE:solo>"
-  DUEL_PROGRAM="$<TARGET_FILE:duel>" ZT_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
-zt_target(e2e_settings_tests)
-add_dependencies(e2e_settings_tests solo duel)
-set_target_properties(e2e_settings_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
-gtest_discover_tests(e2e_settings_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 90)
+zt_e2e_test(console 60 console_demo)
+zt_e2e_test(solo 90 solo)
+zt_e2e_test(duel 90 duel)
+# The settings file: the command line, where it is looked for, how reading and writing fail.
+zt_e2e_test(settings 90 solo duel)
+# solo against a rough world: no terminal, lost terminal, stops, signals, stray bytes.
+zt_e2e_test(robust 120 solo)

@@ -95,9 +95,7 @@ protected:
     }
     // Waits until the given cells of a row read text.
     void wait_for_at(int row, int column, const std::string& text) {
-        bool found = tmux_wait_until(
-            tmux, [&](const std::string& s) { return tmux_text(s, row, column, count(text)) == text; },
-            wait_seconds, &screen);
+        bool found = tmux_wait_for_cells(tmux, row, column, text, wait_seconds, &screen);
         ASSERT_TRUE(found) << "no \"" << text << "\" at row " << row << " column " << column << " in\n" << screen;
     }
     static int count(const std::string& utf8) {

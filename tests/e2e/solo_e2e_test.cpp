@@ -27,13 +27,14 @@ protected:
     // where_ok accepts it, and leaves it in column and row.
     bool wait_for_worm_2(int& column, int& row, bool (*where_ok)(int, int, int, int), int last_column = -1,
                          int last_row = -1) {
-        for (int tries = 0; tries < int(wait_seconds * 50); ++tries) {
-            TmuxScreen cells = tmux_screen(tmux);
-            if (find_worm_2(cells, column, row) && where_ok(column, row, last_column, last_row)) return true;
-            usleep(20 * 1000);
-        }
-        screen = tmux_capture(tmux);
-        return false;
+        bool found = tmux_wait_until_styled(
+            tmux,
+            [&](const TmuxScreen& cells) {
+                return find_worm_2(cells, column, row) && where_ok(column, row, last_column, last_row);
+            },
+            wait_seconds);
+        if (!found) screen = tmux_capture(tmux);
+        return found;
     }
 };
 
@@ -123,20 +124,16 @@ TEST_F(Solo, AMatchUnderTheArrowKeysWithHelpPauseAndF10) {
     EXPECT_EQ(at(11, 0, 34), "zoltrane for 1 player - ai vs you ");
     keys({"x"});  // any key goes back to the match
 
-    // A pause stops the worm and the clock.
+    // A pause stops the worm and the clock: once the screen stands (a frame
+    // is a tenth of a second), it stands for two seconds more.
     keys({"Space"});
-    usleep(300 * 1000);
+    ASSERT_TRUE(tmux_wait_still(tmux, 0.5, wait_seconds, &screen)) << screen;
     TmuxScreen before = tmux_screen(tmux);
-    sleep(2);
-    TmuxScreen during = tmux_screen(tmux);
-    ASSERT_GE(before.size(), 1u);
-    ASSERT_GE(during.size(), 1u);
-    for (int c = 16; c < 22; ++c) EXPECT_EQ(during[0][c].glyph, before[0][c].glyph) << "clock column " << c;
-    int paused_column = 0, paused_row = 0, still_column = 0, still_row = 0;
+    std::string paused = tmux_capture(tmux);
+    ASSERT_TRUE(tmux_holds(tmux, [&](const std::string& s) { return s == paused; }, 2, &screen))
+        << "the paused match moved:\n" << paused << "\nthen\n" << screen;
+    int paused_column = 0, paused_row = 0;
     ASSERT_TRUE(find_worm_2(before, paused_column, paused_row));
-    ASSERT_TRUE(find_worm_2(during, still_column, still_row));
-    EXPECT_EQ(still_column, paused_column);
-    EXPECT_EQ(still_row, paused_row);
     keys({"x"});
     ASSERT_TRUE(wait_for_worm_2(column, row, [](int c, int r, int c0, int r0) { return c != c0 || r != r0; },
                                 paused_column, paused_row)) << screen;
@@ -177,14 +174,14 @@ TEST_F(Solo, APacedMatchSleepsBetweenFrames) {
     ASSERT_NO_FATAL_FAILURE(start_match());
     int pid = program_pid();
     ASSERT_GT(pid, 0);
+    // Two seconds of play by the match's own clock, from one tick to the next but one.
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:01"));
     double used = processor_seconds(pid);
     ASSERT_GE(used, 0);
-    sleep(10);
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:03"));
     double spent = processor_seconds(pid) - used;
-    // The match really ran all along: its clock has passed ten seconds.
-    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 18, "0:1"));
-    std::printf("processor time over ten seconds of play: %.2f s\n", spent);
-    EXPECT_LT(spent, 0.5) << "processor seconds over ten seconds of play";
+    std::printf("processor time over two seconds of play: %.3f s\n", spent);
+    EXPECT_LT(spent, 0.1) << "processor seconds over two seconds of play";
     keys({"F10"});
     ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
     ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());

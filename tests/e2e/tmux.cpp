@@ -127,6 +127,10 @@ void tmux_stop(TmuxSession& session) {
     session.running = false;
 }
 
+bool tmux_kill_pane(const TmuxSession& session) {
+    return run(tmux_args(session, {"kill-pane", "-t", session.target})) == 0;
+}
+
 bool tmux_send_keys(const TmuxSession& session, const std::vector<std::string>& keys) {
     std::vector<std::string> rest = {"send-keys", "-t", session.target};
     rest.insert(rest.end(), keys.begin(), keys.end());
@@ -283,6 +287,59 @@ bool tmux_wait_until(const TmuxSession& session, const std::function<bool(const 
 bool tmux_wait_for_text(const TmuxSession& session, const std::string& text, double timeout, std::string* last) {
     return tmux_wait_until(
         session, [&](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeout, last);
+}
+
+bool tmux_wait_for_cells(const TmuxSession& session, int row, int column, const std::string& text, double timeout,
+                         std::string* last) {
+    int count = 0;
+    for (char c : text) count += (c & 0xC0) != 0x80;
+    return tmux_wait_until(
+        session, [&](const std::string& screen) { return tmux_text(screen, row, column, count) == text; }, timeout,
+        last);
+}
+
+bool tmux_wait_until_styled(const TmuxSession& session, const std::function<bool(const TmuxScreen&)>& ready,
+                            double timeout, TmuxScreen* last) {
+    double end = now_seconds() + timeout;
+    for (;;) {
+        TmuxScreen screen = tmux_screen(session);
+        bool done = ready(screen);
+        if (last) *last = screen;
+        if (done) return true;
+        if (now_seconds() >= end) return false;
+        pause_seconds(tmux_poll_seconds);
+    }
+}
+
+bool tmux_wait_still(const TmuxSession& session, double hold, double timeout, std::string* last) {
+    double end = now_seconds() + timeout;
+    std::string before = tmux_capture(session);
+    double since = now_seconds();
+    for (;;) {
+        pause_seconds(tmux_poll_seconds);
+        std::string screen = tmux_capture(session);
+        double now = now_seconds();
+        if (last) *last = screen;
+        if (screen != before) {
+            before = screen;
+            since = now;
+        } else if (now - since >= hold) {
+            return true;
+        }
+        if (now >= end) return false;
+    }
+}
+
+bool tmux_holds(const TmuxSession& session, const std::function<bool(const std::string&)>& still, double seconds,
+                std::string* last) {
+    double end = now_seconds() + seconds;
+    for (;;) {
+        std::string screen = tmux_capture(session);
+        if (last) *last = screen;
+        if (!still(screen)) return false;
+        if (now_seconds() >= end) return true;
+        pause_seconds(tmux_poll_seconds);
+    }
 }
 
 bool tmux_wait_for_row(const TmuxSession& session, const std::string& line, double timeout, std::string* last) {

@@ -42,6 +42,8 @@ std::string tmux_terminal_type();
 bool tmux_start(TmuxSession& session, const std::string& command, int columns = 80, int rows = 50,
                 const std::string& directory = "");
 void tmux_stop(TmuxSession& session);  // kills the server; safe to repeat
+// Kills the pane as closing its window would: its terminal goes away.
+bool tmux_kill_pane(const TmuxSession& session);
 
 // Keys by tmux's names, each an argument of send-keys: "Up", "F1", "Enter",
 // "Escape", "BSpace", "C-c", "C-z", or plain characters ("q").
@@ -75,6 +77,19 @@ bool tmux_wait_until(const TmuxSession& session, const std::function<bool(const 
                      double timeout, std::string* last = nullptr);
 bool tmux_wait_for_text(const TmuxSession& session, const std::string& text, double timeout,
                         std::string* last = nullptr);
+// Waits until count cells of a row from a column read text, count being the
+// characters of text: the very cells a test then reads.
+bool tmux_wait_for_cells(const TmuxSession& session, int row, int column, const std::string& text, double timeout,
+                         std::string* last = nullptr);
+// Polls the screen with its colours until ready(cells) holds.
+bool tmux_wait_until_styled(const TmuxSession& session, const std::function<bool(const TmuxScreen&)>& ready,
+                            double timeout, TmuxScreen* last = nullptr);
+// Waits until the plain screen has not changed for hold seconds.
+bool tmux_wait_still(const TmuxSession& session, double hold, double timeout, std::string* last = nullptr);
+// Whether still(screen) holds on every poll for seconds; false at the first
+// screen where it does not (left in *last).
+bool tmux_holds(const TmuxSession& session, const std::function<bool(const std::string&)>& still, double seconds,
+                std::string* last = nullptr);
 // Waits until some row, trailing blanks dropped, is exactly line.
 bool tmux_wait_for_row(const TmuxSession& session, const std::string& line, double timeout,
                        std::string* last = nullptr);

@@ -1,0 +1,404 @@
+// solo end to end against a rough world: no terminal, a terminal that goes away
+// or shrinks, a stop, the signals that end a program, and bytes that are no keys.
+#include <signal.h>
+#include <chrono>
+#include <thread>
+#include "tests/e2e/program_pane.h"
+
+// Colours 0 4 2 15 14 9, speed 10, no hard signs, no active ball, walls of 10,
+// no balls, no nevtupik, no limits, tree depth 0.
+static const char* const test_settings =
+    "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n0\r\n0\r\n10\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
+
+static const std::string solo = SOLO_PROGRAM;
+static const std::string help_row = "техническая поддержка: http://zoltrane.invalid/";
+constexpr int green = 2;  // worm 2's colour on the terminal
+
+typedef std::chrono::steady_clock Clock;
+
+static double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The state letter of /proc/pid/stat: R, S, T (stopped), Z (gone but for its
+// exit status), or 0 when there is no such process.
+static char process_state(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t end_of_name = stat.rfind(')');
+    return end_of_name == std::string::npos || end_of_name + 2 >= stat.size() ? 0 : stat[end_of_name + 2];
+}
+
+// Whether the process is gone: no longer there, or only its exit status left.
+static bool process_gone(int pid) {
+    char state = process_state(pid);
+    return state == 0 || state == 'Z';
+}
+
+// Waits up to timeout seconds for the process to go; how long it took, or -1.
+static double seconds_until_gone(int pid, double timeout) {
+    Clock::time_point start = Clock::now();
+    while (!process_gone(pid)) {
+        if (seconds_since(start) > timeout) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return seconds_since(start);
+}
+
+class Robust : public ProgramPane {
+protected:
+    Robust() : ProgramPane(SOLO_PROGRAM, "gamma.zt1") {}
+    int checks = 0;
+
+    // A shell as the pane's process, so that solo is its child; its terminal
+    // modes noted, in the test's folder.
+    void start_shell() {
+        write_settings(test_settings);
+        ASSERT_TRUE(tmux_start(tmux, "exec env PS1='zt-prompt> ' /bin/sh", 80, 50, folder));
+        ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
+        type_line("modes=$(stty -g)");
+        ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
+    }
+    void type_line(const std::string& line) {
+        ASSERT_TRUE(tmux_type(tmux, line));
+        keys({"Enter"});
+    }
+    void wait_for_prompt() {
+        ASSERT_TRUE(tmux_wait_until(
+            tmux,
+            [](const std::string& s) {
+                std::vector<std::string> rows = tmux_rows(s);
+                while (!rows.empty() && rows.back().find_first_not_of(' ') == std::string::npos) rows.pop_back();
+                return !rows.empty() && rows.back() == "zt-prompt>";
+            },
+            wait_seconds, &screen)) << "no prompt in\n" << screen;
+    }
+    void wait_for_row(const std::string& line) {
+        ASSERT_TRUE(tmux_wait_for_row(tmux, line, wait_seconds, &screen)) << "no row \"" << line << "\" in\n" << screen;
+    }
+    // solo from the shell, in its menu.
+    void run_solo_from_shell() {
+        type_line(solo);
+        ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
+    }
+    // The shell is back, and says the last command's exit status.
+    void expect_exit_status(int status) {
+        std::string check = std::to_string(++checks);
+        ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
+        type_line("echo status " + check + " $?");
+        wait_for_row("status " + check + " " + std::to_string(status));
+    }
+
+    // The shell has its terminal as before: the same modes, echo and canonical
+    // input on, the cursor on show, no alternate screen; the settings untouched.
+    void expect_terminal_given_back() {
+        std::string check = std::to_string(++checks);  // each answer new on the screen
+        ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
+        type_line("echo check " + check + " $(stty -a | tr -s ' ;' '\\n\\n' | grep -x -e echo -e icanon)");
+        wait_for_row("check " + check + " icanon echo");
+        ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
+        type_line("[ \"$(stty -g)\" = \"$modes\" ] && echo same modes " + check);
+        wait_for_row("same modes " + check);
+        ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
+        EXPECT_EQ(tmux_format(tmux, "#{alternate_on} #{cursor_flag}"), "0 1");
+        EXPECT_EQ(read_settings(), test_settings);
+    }
+
+    // solo in a pane of its own: the pane's process, or its child when the
+    // shell did not give way to it.
+    int pane_program_pid() const {
+        std::string pane = tmux_format(tmux, "#{pane_pid}");
+        std::ifstream comm("/proc/" + pane + "/comm");
+        std::string name;
+        comm >> name;
+        return name == "solo" ? std::atoi(pane.c_str()) : program_pid();
+    }
+
+    // The match clock, columns 16 to 21 of the top row, in seconds.
+    int match_clock() {
+        std::string clock = at(0, 16, 6);
+        size_t colon = clock.find(':');
+        if (colon == std::string::npos) return -1;
+        return std::atoi(clock.c_str()) * 60 + std::atoi(clock.c_str() + colon + 1);
+    }
+    // The match is on show: its clock and the walls' last row.
+    void wait_for_field() {
+        ASSERT_NO_FATAL_FAILURE(wait_for_at(49, 35, "██████████"));
+        ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 52, "☻══"));
+    }
+    bool worm_2_in_column(int column) {
+        int c = 0, r = 0;
+        return tmux_wait_until_styled(
+            tmux, [&](const TmuxScreen& cells) { return find_face(cells, green, c, r) && c == column; },
+            wait_seconds);
+    }
+};
+
+// Without a terminal on standard input or output solo says so in one line and
+// ends at once, and neither the terminal nor the settings file is touched.
+TEST_F(Robust, NoTerminalNoGame) {
+    const char* redirections[] = {"</dev/null", ">out"};
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    for (const char* redirection : redirections) {
+        SCOPED_TRACE(redirection);
+        std::remove(path("exit_status").c_str());
+        std::remove(path("out").c_str());
+        Clock::time_point start = Clock::now();
+        type_line(solo + " " + redirection + " 2>err; echo $? > exit_status");
+        int status = 0;
+        ASSERT_TRUE(wait_exit(status));
+        double taken = seconds_since(start);
+        std::printf("solo %s ended with %d after %.2f s\n", redirection, status, taken);
+        EXPECT_LT(taken, 1);
+        EXPECT_NE(status, 0);
+        std::ifstream err(path("err"));
+        std::string line, more;
+        EXPECT_TRUE(std::getline(err, line) && line.find("terminal") != std::string::npos) << line;
+        EXPECT_FALSE(std::getline(err, more)) << "a second line: " << more;
+        std::ifstream out(path("out"));
+        EXPECT_EQ(out.peek(), std::ifstream::traits_type::eof()) << "nothing written to standard output";
+        ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
+    }
+    std::remove(path("err").c_str());
+    std::remove(path("out").c_str());
+}
+
+struct Place {
+    const char* name;
+    std::vector<std::string> keys;  // from the menu
+    const char* row_text;           // what then shows, at row, column
+    int row, column;
+};
+
+static const Place places[] = {
+    {"menu", {}, "☻ Start!!!!", 4, 1},
+    {"number prompt", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"},
+     "enter ъ number [0..4000] ", 23, 0},
+    {"match", {"Enter"}, "http://zoltrane.invalid/", 0, 56},
+    {"pause", {"Enter", "Space"}, "http://zoltrane.invalid/", 0, 56},
+    {"help", {"Enter", "F1"}, help_row.c_str(), 13, 0},
+};
+
+struct Ending {
+    const char* name;
+    const char* key;  // typed, or
+    int signal;       // sent to the program
+};
+
+static const Ending endings[] = {
+    {"interrupt", "C-c", SIGINT},
+    {"terminate", nullptr, SIGTERM},
+    {"hang-up", nullptr, SIGHUP},
+};
+
+// Wherever solo is, the signals that end a program give the terminal back and
+// leave the settings file as it was.
+TEST_F(Robust, EndingSignalsGiveTheTerminalBack) {
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    for (const Place& place : places) {
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(std::string(ending.name) + " in the " + place.name);
+            ASSERT_NO_FATAL_FAILURE(run_solo_from_shell());
+            int pid = program_pid();
+            ASSERT_GT(pid, 0);
+            if (!place.keys.empty()) keys(place.keys);
+            ASSERT_NO_FATAL_FAILURE(wait_for_at(place.row, place.column, place.row_text));
+            if (std::string(place.name) == "pause") {
+                ASSERT_TRUE(tmux_wait_still(tmux, 0.5, wait_seconds, &screen));
+            }
+            if (ending.key) {
+                keys({ending.key});
+            } else {
+                ASSERT_EQ(kill(pid, ending.signal), 0);
+            }
+            ASSERT_NO_FATAL_FAILURE(expect_exit_status(128 + ending.signal));
+            ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
+        }
+    }
+}
+
+// The terminal going away ends the match within a second, also when hang-ups
+// are ignored; the settings file stays as it was.
+TEST_F(Robust, KilledPaneEndsTheMatch) {
+    for (const char* prefix : {"", "trap '' HUP; "}) {
+        SCOPED_TRACE(std::string("\"") + prefix + "\"");
+        write_settings(test_settings);
+        ASSERT_TRUE(tmux_start(tmux, std::string(prefix) + solo, 80, 50, folder));
+        ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
+        ASSERT_NO_FATAL_FAILURE(start_match());
+        int pid = pane_program_pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_FALSE(process_gone(pid));
+        ASSERT_TRUE(tmux_kill_pane(tmux));
+        double taken = seconds_until_gone(pid, wait_seconds);
+        std::printf("solo gone %.3f s after its pane%s\n", taken, *prefix ? ", hang-ups ignored" : "");
+        EXPECT_GE(taken, 0) << "still running";
+        EXPECT_LT(taken, 1);
+        EXPECT_EQ(read_settings(), test_settings);
+        tmux_stop(tmux);
+    }
+}
+
+// A match stands still while the terminal is too small, and comes back where it was.
+TEST_F(Robust, TooSmallTerminalHoldsTheMatch) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu(test_settings));
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:01"));  // just ticked
+    Clock::time_point start = Clock::now();
+    ASSERT_TRUE(tmux_resize(tmux, 80, 24));
+    ASSERT_NO_FATAL_FAILURE(wait_for("Zoltrane needs a terminal of 80 x 50;"));
+    ASSERT_TRUE(tmux_holds(
+        tmux, [](const std::string& s) { return s.find("needs a terminal of 80 x 50") != std::string::npos; }, 3,
+        &screen)) << screen;
+    ASSERT_TRUE(tmux_resize(tmux, 80, 50));
+    ASSERT_NO_FATAL_FAILURE(wait_for_field());
+    int clock = match_clock();
+    std::printf("after %.2f s, 3 of them too small, the match clock moved from 1 s to %d s\n",
+                seconds_since(start), clock);
+    EXPECT_GE(clock, 1);
+    EXPECT_LE(clock, 2) << "moved by less than a second, so at most one tick";
+    EXPECT_TRUE(worm_2_in_column(19)) << "worm 2 runs on up its column";
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+}
+
+// A match stands still while solo is stopped, and comes back where it was.
+TEST_F(Robust, StoppedProgramHoldsTheMatch) {
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    ASSERT_NO_FATAL_FAILURE(run_solo_from_shell());
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:01"));
+    Clock::time_point start = Clock::now();
+    keys({"C-z"});
+    ASSERT_NO_FATAL_FAILURE(wait_for("Stopped"));
+    ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
+    int pid = program_pid();
+    for (Clock::time_point stop = Clock::now(); seconds_since(stop) < 3;) {
+        ASSERT_EQ(process_state(pid), 'T') << "solo stopped";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    type_line("fg");
+    ASSERT_NO_FATAL_FAILURE(wait_for_field());
+    int clock = match_clock();
+    std::printf("after %.2f s, 3 of them stopped, the match clock moved from 1 s to %d s\n", seconds_since(start),
+                clock);
+    EXPECT_GE(clock, 1);
+    EXPECT_LE(clock, 2) << "moved by less than a second, so at most one tick";
+    EXPECT_TRUE(worm_2_in_column(19)) << "worm 2 runs on up its column";
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    keys({"Down", "Enter"});
+    ASSERT_NO_FATAL_FAILURE(expect_exit_status(0));
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
+}
+
+// The same for SIGSTOP, which solo cannot see coming, until SIGCONT. (A SIGTSTP
+// from outside does not stop a pane's program without a job-control shell:
+// its process group is orphaned.)
+TEST_F(Robust, SigstopHoldsTheMatch) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu(test_settings));
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    int pid = pane_program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:01"));
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    for (Clock::time_point stopped = Clock::now(); seconds_since(stopped) < 3;) {
+        char state = process_state(pid);
+        ASSERT_TRUE(state == 'T' || seconds_since(stopped) < 0.5) << "solo stopped, not " << state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // What the stopped solo left on show, then proof that it runs again:
+    // worm 2 a step further on.
+    int column = -1, row = -1;
+    find_face(tmux_screen(tmux), green, column, row);
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    int now_column = 0, now_row = 0;
+    ASSERT_TRUE(tmux_wait_until_styled(
+        tmux,
+        [&](const TmuxScreen& cells) {
+            return find_face(cells, green, now_column, now_row) && (now_column != column || now_row != row);
+        },
+        wait_seconds)) << tmux_capture(tmux);
+    ASSERT_NO_FATAL_FAILURE(wait_for_field());
+    int clock = match_clock();
+    std::printf("after %.2f s, 3 of them stopped, the match clock moved from 1 s to %d s\n", seconds_since(start),
+                clock);
+    EXPECT_GE(clock, 1);
+    EXPECT_LE(clock, 2) << "moved by less than a second, so at most one tick";
+    EXPECT_EQ(now_column, 19) << "worm 2 runs on up its column";
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+}
+
+// Bytes a terminal may send that are no keys.
+struct NoKey {
+    const char* name;
+    const char* key;    // a tmux key name, or
+    const char* bytes;  // typed as they stand
+};
+
+static const NoKey no_keys[] = {
+    {"NUL (Ctrl-Space)", "C-Space", nullptr},
+    {"a mouse report", nullptr, "\x1b[<0;10;10M"},
+    {"an older mouse report", nullptr, "\x1b[M !!"},
+    {"a sequence nobody knows", nullptr, "\x1b[2;99P"},
+};
+
+// In the menu nothing moves nor changes: the next Down goes one item down.
+TEST_F(Robust, NoKeysInTheMenu) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu(test_settings));
+    keys({"Down", "Down", "Down"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(7, 1, "☻ wall color"));
+    for (const NoKey& k : no_keys) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(k.key ? tmux_send_keys(tmux, {k.key}) : tmux_type(tmux, k.bytes));
+        keys({"Down"});
+        ASSERT_NO_FATAL_FAILURE(wait_for_at(8, 1, "☻ ъ color"));
+        EXPECT_EQ(at(7, 1, 1), " ");
+        TmuxScreen cells = tmux_screen(tmux);
+        ASSERT_GE(cells.size(), 8u);
+        EXPECT_EQ(cells[7][21].foreground, 12) << "wall colour 9 as it was";
+        keys({"Up"});
+        ASSERT_NO_FATAL_FAILURE(wait_for_at(7, 1, "☻ wall color"));
+    }
+    keys({"Up", "Up", "Up"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+    EXPECT_EQ(read_settings(), test_settings);
+}
+
+// In a match nothing turns, pauses or ends: the next F1 shows the help.
+TEST_F(Robust, NoKeysInAMatch) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu(test_settings));
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    for (const NoKey& k : no_keys) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(k.key ? tmux_send_keys(tmux, {k.key}) : tmux_type(tmux, k.bytes));
+        keys({"F1"});
+        ASSERT_NO_FATAL_FAILURE(wait_for_at(13, 0, help_row));
+        keys({"x"});
+        EXPECT_TRUE(worm_2_in_column(19)) << "worm 2 runs on up its column";
+    }
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+}
+
+// A person's Escape then 1 or 0, 300 ms apart, is F1 or F10 in a match.
+TEST_F(Robust, EscapeThenDigitAtAPersonsPace) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu(test_settings));
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    keys({"Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keys({"1"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(13, 0, help_row));
+    keys({"x"});
+    keys({"Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keys({"0"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+}
