@@ -2,6 +2,7 @@
 // with --record, then shown again in another with --replay; the screens held
 // by the pauses (and the menu) must come back cell for cell, colours included.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 #include <chrono>
 #include <fstream>
@@ -190,6 +191,53 @@ TEST_F(Replay, ADamagedTailPlaysUpToItAndSaysWhere) {
     std::getline(in, said);
     std::remove(path("replay_err").c_str());
     EXPECT_EQ(said.rfind("replay stopped at line " + std::to_string(cut + 1) + " of run.zrec: ", 0), 0u) << said;
+}
+
+TEST_F(Replay, AnEndingSignalCompletesTheRecordingAndTheReplayPlaysToIt) {
+    write_settings(settings_text);
+    start();
+    wait_for("turbo Zoltrane v1.01");
+    keys({"Enter"});
+    wait_for_at(0, 56, "http://zoltrane.invalid/");
+    nap(1.0);
+    int pid = program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(wait_exit(status));
+    EXPECT_EQ(status, 128 + SIGTERM);
+    std::ifstream in(path("run.zrec"));
+    std::string line, last;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        last = line;
+        ++lines;
+    }
+    EXPECT_EQ(last, "end signal 15");
+    ASSERT_TRUE(tmux_start(replay,
+                           "env -u HOME -u XDG_CONFIG_HOME " + std::string(SOLO_PROGRAM) +
+                               " --replay run.zrec 2> replay_err; echo $? > replay_status",
+                           80, 50, folder));
+    EXPECT_EQ(replay_status(), 0);
+    std::ifstream err(path("replay_err"));
+    std::string said;
+    std::getline(err, said);
+    std::remove(path("replay_err").c_str());
+    EXPECT_EQ(said, "replay stopped at line " + std::to_string(lines) +
+                        " of run.zrec: the recording ends here (the run ended by signal 15)");
+}
+
+TEST_F(Replay, ARecordingThatCannotBeWrittenIsRefusedBeforeTheMenu) {
+    ASSERT_TRUE(tmux_start(replay,
+                           "env -u HOME -u XDG_CONFIG_HOME " + std::string(SOLO_PROGRAM) +
+                               " --record no/such/folder/run.zrec 2> replay_err; echo $? > replay_status",
+                           80, 50, folder));
+    EXPECT_EQ(replay_status(), 1);
+    std::ifstream err(path("replay_err"));
+    std::string said;
+    std::getline(err, said);
+    std::remove(path("replay_err").c_str());
+    EXPECT_EQ(said, "solo: no/such/folder/run.zrec: cannot write the recording: No such file or directory");
 }
 
 }  // namespace
