@@ -227,6 +227,30 @@ TEST_F(Replay, AnEndingSignalCompletesTheRecordingAndTheReplayPlaysToIt) {
                         " of run.zrec: the recording ends here (the run ended by signal 15)");
 }
 
+// What the recording holds on disk while the program runs: the whole match as
+// soon as it has ended, though the buffer is far from full.
+TEST_F(Replay, AMatchEndWritesTheRecordingOut) {
+    write_settings(settings_text);
+    start();
+    wait_for("turbo Zoltrane v1.01");
+    keys({"Enter"});
+    wait_for_at(0, 56, "http://zoltrane.invalid/");
+    nap(1.5);
+    keys({"F10"});
+    wait_for("turbo Zoltrane v1.01");
+    nap(0.3);
+    std::ifstream in(path("run.zrec"));
+    int clock_lines = 0;
+    std::string last;
+    for (std::string line; std::getline(in, line); last = line) clock_lines += line[0] == 'c';
+    EXPECT_GE(clock_lines, 10) << "a second and a half of frames at ten a second";
+    EXPECT_NE(last, "end") << "the run goes on";
+    keys({"Down", "Enter"});
+    int status = -1;
+    ASSERT_TRUE(wait_exit(status));
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(Replay, ARecordingThatCannotBeWrittenIsRefusedBeforeTheMenu) {
     ASSERT_TRUE(tmux_start(replay,
                            "env -u HOME -u XDG_CONFIG_HOME " + std::string(SOLO_PROGRAM) +
