@@ -1,6 +1,7 @@
 // The scripted backend: an in-memory page, keys, clock and random numbers set
 // by the test, so that menus, controllers and whole matches run headless.
 #include <cstdio>
+#include "console/journal.h"
 #include "console/scripted.h"
 
 struct ScriptedKey {
@@ -78,20 +79,27 @@ std::string page_text(int row, int column, int count) {
 }
 
 void console_start() {}
-void console_stop() {}
+void console_stop() { flush_journal(); }
 
 const char* console_missing() { return nullptr; }
 
 void listen_keys() {}
 
 int waiting_keys(int* codes, int capacity) {
+    if (replaying()) return replay_waiting(codes, capacity);
     int n = 0;
     for (int k = key_head; k < key_tail && n < capacity && keys[k].time <= clock_now; ++k)
         codes[n++] = keys[k].code;
+    note_waiting(codes, n);
     return n;
 }
 
-bool key_available() { return key_head < key_tail && keys[key_head].time <= clock_now; }
+bool key_available() {
+    if (replaying()) return replay_key_test();
+    bool answer = key_head < key_tail && keys[key_head].time <= clock_now;
+    note_key_test(answer);
+    return answer;
+}
 
 void show_cursor(bool shown) {
     cursor_shown = shown;
@@ -101,16 +109,23 @@ bool script_cursor_shown() { return cursor_shown; }
 int script_cursor_reads() { return cursor_reads; }
 
 int read_key() {
+    if (replaying()) return replay_key();
     if (key_head >= key_tail) throw ScriptExhausted{};
     int column, row;
     cursor_position(column, row);
     if (cursor_shown && column == shown_column && row == shown_row) ++cursor_reads;
-    if (keys[key_head].time > clock_now) clock_now = keys[key_head].time;  // the player waited
+    if (keys[key_head].time > clock_now) {  // the player waited
+        clock_now = keys[key_head].time;
+        note_pace(clock_now);
+    }
+    note_key(keys[key_head].code);
     return keys[key_head++].code;
 }
 
 long double clock_seconds() {
     ++clock_reads;
+    if (replaying()) return replay_clock();
+    note_clock(clock_now);
     return clock_now;
 }
 
@@ -120,9 +135,16 @@ void sleep_until(long double when) {
 
 double random_real() {
     ++random_draws;
-    if (random_head < random_tail) return randoms[random_head++];
-    return generator_real();
+    if (replaying()) return replay_random();
+    double value = random_head < random_tail ? randoms[random_head++] : generator_real();
+    note_random(value);
+    return value;
 }
+
+// A replay under the script runs as fast as it goes and stops by throwing.
+void replay_pace(long double) {}
+void replay_size(int, int) {}
+void replay_stop(const char* message, bool clean) { throw ReplayStopped{message, clean}; }
 
 void set_fatal_detail(const char* text) { fatal_detail = text ? text : ""; }
 

@@ -6,6 +6,10 @@
 #include "console/console.h"
 
 struct ScriptExhausted {};  // read_key with no key left in the script
+struct ReplayStopped {       // a replay that could not go on (see console/journal.h)
+    std::string message;
+    bool clean;              // the recording ended there, as the run did
+};
 struct FatalExit {           // what fatal_error does under the script
     int code;
     std::string report;      // "Runtime error 002 at ...."

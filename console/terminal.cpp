@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "console/console.h"
+#include "console/journal.h"
 
 // The menu never writes its last row, so that it fits an 80 x 24 terminal.
 constexpr int menu_rows_needed = menu_rows - 1;
@@ -138,6 +138,7 @@ static void release_signals(const sigset_t& was) { sigprocmask(SIG_SETMASK, &was
 static void on_ending_signal(int sig) {
     if (started) endwin();
     started = 0;
+    journal_signal_end(sig);  // write(2) only
     raise(sig);  // the handler was reset to the default and the signal is not blocked
 }
 
@@ -260,7 +261,7 @@ static void run_clock() {
     standing_since = 0;
 }
 
-long double clock_seconds() {
+static long double live_clock() {
     take_clock_origin();
     count_stop();
     int64_t now = awake_now();
@@ -273,6 +274,13 @@ static int64_t monotonic_due(long double when) {
     // One nanosecond more, so that rounding never wakes us a hair early.
     long double offset = ceill((when - wall_origin) * 1e9L) + 1;
     return monotonic_origin + stood_ns + static_cast<int64_t>(offset > 0 ? offset : 0);
+}
+
+long double clock_seconds() {
+    if (replaying()) return replay_clock();
+    long double now = live_clock();
+    note_clock(now);
+    return now;
 }
 
 // ---- Keys -------------------------------------------------------------------
@@ -439,6 +447,7 @@ static void take_input() {
 // would, rather than wait for keys that can never come. This holds also when
 // hang-ups are ignored, since nothing could ever end the program then.
 [[noreturn]] static void input_lost() {
+    finish_journal("terminal lost");
     console_stop();
     signal(SIGHUP, SIG_DFL);
     sigset_t hang_up;
@@ -510,6 +519,7 @@ static void show_page() {
     }
     check_terminal();  // in our modes, where readable means a key is there
     take_input();
+    note_size(COLS, LINES);
     int columns = page_columns(), rows = page_rows();
     int rows_needed = current_mode() == mode_menu ? menu_rows_needed : rows;
     if (COLS < columns || LINES < rows_needed) {
@@ -562,6 +572,7 @@ const char* console_missing() {
 }
 
 void console_stop() {
+    flush_journal();
     if (!started) return;
     sigset_t was = hold_signals();
     run_clock();  // nobody waits for the page now
@@ -647,24 +658,34 @@ static void wait_for_terminal(const sigset_t& was) {
 
 bool key_available() {
     show_page();
+    if (replaying()) return replay_key_test();
+    note_key_test(key_count > 0);
     return key_count > 0;
 }
 
 void listen_keys() { show_page(); }
 
 int waiting_keys(int* codes, int capacity) {
+    if (replaying()) return replay_waiting(codes, capacity);
     int n = key_count < capacity ? key_count : capacity;
     for (int i = 0; i < n; ++i) codes[i] = key_queue[(key_head + i) % key_queue_size];
+    note_waiting(codes, n);
     return n;
 }
 
 int read_key() {
     console_start();  // a key needs the terminal
-    for (;;) {
+    if (replaying()) {
+        show_page();
+        return replay_key();
+    }
+    for (bool waited = false;; waited = true) {
         sigset_t was = hold(wake_signals);
         show_page();
         if (key_count > 0) {
             release_signals(was);
+            if (waited) note_pace(live_clock());  // the replay waits as long
+            note_key(key_queue[key_head]);
             return pop_key();
         }
         wait_for_terminal(was);
@@ -672,8 +693,28 @@ int read_key() {
     }
 }
 
+// For the replay's viewer (console/replay_terminal.cpp): the page shown, a key
+// typed or -1, and a nap that input or a waking signal ends early (-1: no end).
+void show_page_now() { show_page(); }
+
+int live_key() {
+    show_page();
+    return key_count > 0 ? pop_key() : -1;
+}
+
+void nap_for_input(int milliseconds) {
+    sigset_t was = hold(wake_signals);
+    show_page();
+    pollfd input = {input_fd, POLLIN, 0};
+    timespec timeout = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    if (key_count == 0 && ppoll(&input, 1, milliseconds < 0 ? nullptr : &timeout, &was) > 0)
+        check_revents(input.revents);
+    release_signals(was);
+}
+
 // A match stands still while its page cannot be shown; the clock stands with it.
 void sleep_until(long double when) {
+    if (replaying()) return show_page();  // the replay keeps its pace where it reads the clock
     take_clock_origin();
     for (;;) {
         sigset_t was = hold(wake_signals);
@@ -694,7 +735,12 @@ void sleep_until(long double when) {
 
 // ---- Random numbers and the fatal report ------------------------------------
 
-double random_real() { return generator_real(); }
+double random_real() {
+    if (replaying()) return replay_random();
+    double value = generator_real();
+    note_random(value);
+    return value;
+}
 
 static char fatal_detail[512];
 
@@ -703,6 +749,9 @@ void set_fatal_detail(const char* text) {
 }
 
 void fatal_error(int code, const char* where) {
+    char how[32];
+    std::snprintf(how, sizeof how, "fatal %d", code);
+    finish_journal(how);
     console_stop();
     std::fprintf(stderr, "Runtime error %03d at %s.\n", code, where);
     if (fatal_detail[0]) std::fprintf(stderr, "%s\n", fatal_detail);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include "console/journal.h"
 #include "frontend/frontend.h"
 #include "frontend/settings.h"
 
@@ -24,8 +25,10 @@ static const char* own_path(char* path, size_t capacity) {
 static void print_usage(const Program& program, FILE* out) {
     std::fprintf(out,
                  "Usage: %s [--settings FILE]\n"
+                 "       %s --record FILE [--settings FILE]\n"
+                 "       %s --replay FILE\n"
                  "       %s --help | --version\n",
-                 program.name, program.name);
+                 program.name, program.name, program.name, program.name);
 }
 
 static void print_help(const Program& program) {
@@ -35,19 +38,41 @@ static void print_help(const Program& program) {
     std::printf("\n%s\n"
                 "Settings are read from the first of these that exists and written back there:\n"
                 "%s"
-                "--settings FILE reads FILE and writes it back instead.\n",
+                "--settings FILE reads FILE and writes it back instead.\n"
+                "--record FILE plays as always and keeps the run in FILE; --replay FILE shows it\n"
+                "again (space pauses, + and - change the pace, q or F10 leaves).\n",
                 program.about, places);
 }
 
 constexpr int play = -1;
+constexpr int exit_refused_replay = 65;  // a recording this program cannot replay
+
+// The value of "--name FILE" or "--name=FILE" at argv[i] (i moves past it), or null.
+static const char* option_value(const char* name, int argc, char** argv, int& i) {
+    size_t length = std::strlen(name);
+    if (std::strncmp(argv[i], name, length) != 0) return nullptr;
+    if (argv[i][length] == '=') return argv[i] + length + 1;
+    if (argv[i][length] == 0 && i + 1 < argc) return argv[++i];
+    return nullptr;
+}
 
 // What the command line asks for: play (settings_path set by --settings, else
-// left empty), or the exit code to end with at once.
-static int read_command_line(const Program& program, int argc, char** argv, char* settings_path) {
+// left empty; journal_path set by --record or --replay, as replay says), or the
+// exit code to end with at once.
+static int read_command_line(const Program& program, int argc, char** argv, char* settings_path,
+                             const char*& journal_path, bool& replay) {
     settings_path[0] = 0;
+    journal_path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const char* file = nullptr;
+        const char* recording = option_value("--record", argc, argv, i);
+        const char* replayed = recording ? nullptr : option_value("--replay", argc, argv, i);
+        if ((recording || replayed) && !journal_path && (recording ? recording : replayed)[0]) {
+            journal_path = recording ? recording : replayed;
+            replay = replayed != nullptr;
+            continue;
+        }
         if (std::strcmp(arg, "--help") == 0) {
             print_help(program);
             return std::fflush(stdout) == 0 ? 0 : 1;
@@ -66,6 +91,11 @@ static int read_command_line(const Program& program, int argc, char** argv, char
         }
         std::snprintf(settings_path, settings_path_capacity, "%s", file);
     }
+    if (journal_path && replay && settings_path[0]) {
+        std::fprintf(stderr, "%s: --replay plays with the recorded settings, never --settings\n", program.name);
+        print_usage(program, stderr);
+        return exit_usage;
+    }
     return play;
 }
 
@@ -73,26 +103,43 @@ int run_program(const Program& program, int argc, char** argv) {
     current_program = &program;
     settings_program = program.name;
     char path[settings_path_capacity];
+    const char* journal_path = nullptr;
+    bool replay = false;
     if (argv) {
-        int code = read_command_line(program, argc, argv, path);
+        int code = read_command_line(program, argc, argv, path, journal_path, replay);
         if (code != play) return code;
     } else {
         path[0] = 0;
+    }
+    // A recording that cannot be replayed is refused first, terminal or not; one
+    // to be made is only created once the run can start.
+    char why[journal_reason_capacity];
+    if (journal_path && replay && !open_replay(journal_path, program.name, program.version, why)) {
+        std::fprintf(stderr, "%s: %s\n", program.name, why);
+        return exit_refused_replay;
     }
     if (const char* reason = console_missing()) {
         std::fprintf(stderr, "%s: %s\n", program.name, reason);
         return 1;
     }
+    if (journal_path && !replay && !open_recording(journal_path, program.name, program.version, why)) {
+        std::fprintf(stderr, "%s: %s\n", program.name, why);
+        return 1;
+    }
     frame_clock = FrameClock{};
     console_start();
     if (program.start_up) program.start_up();
-    if (!path[0] && argv) {
+    if (replaying()) {
+        // journal_settings gives the recorded text: no file of the player's counts
+    } else if (!path[0] && argv) {
         char self[settings_path_capacity];
         locate_settings(program.settings_file, own_path(self, sizeof self), path);
     } else if (!path[0]) {
         std::snprintf(path, sizeof path, "%s", program.settings_file);
     }
+    journal_settings(path, sizeof path);  // a recording keeps the text; a replay reads the recorded one
     read_settings(path, program.settings_lines);
+    journal_settings_read();
     empty_queue(queue_1);
     empty_queue(queue_2);
     end_flag = false;
@@ -102,7 +149,7 @@ int run_program(const Program& program, int argc, char** argv) {
     set_mode(mode_menu);
     seed_random(static_cast<uint32_t>(clock_seconds() * 100));
     while (!end_flag) settings_menu();
-    write_settings(path, program.settings_lines);
+    if (!replaying()) write_settings(path, program.settings_lines);
     console_stop();
     return 0;
 }

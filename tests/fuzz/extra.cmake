@@ -19,3 +19,20 @@ if(ZT_FUZZ)
       -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzz.cmake)
   set_tests_properties(settings_fuzz PROPERTIES TIMEOUT 300)
 endif()
+
+# The recording reader under whole replays of solo and duel.
+if(ZT_FUZZ)
+  add_executable(recording_fuzz ${CMAKE_CURRENT_LIST_DIR}/recording_fuzz.cpp
+    ${CMAKE_SOURCE_DIR}/tests/recordings/journal_run.cpp)
+  target_compile_options(recording_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(recording_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(recording_fuzz PRIVATE ${ZT_GAME_LIBS} console_scripted)
+  zt_target(recording_fuzz)
+  add_test(NAME recording_fuzz
+    COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:recording_fuzz>
+      -DCORPUS=${CMAKE_CURRENT_LIST_DIR}/corpus/recording
+      -DWORK=${CMAKE_CURRENT_BINARY_DIR}/fuzz/recording
+      -DSECONDS=${ZT_FUZZ_SECONDS}
+      -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzz.cmake)
+  set_tests_properties(recording_fuzz PROPERTIES TIMEOUT 300)
+endif()

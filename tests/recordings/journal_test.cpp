@@ -1,0 +1,335 @@
+// Recordings: values come back bit for bit, whole runs replay to the same
+// figures, and damaged, foreign or cut recordings are refused or played up to
+// the damage, never further.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "console/journal.h"
+#include "console/scripted.h"
+#include "tests/recordings/journal_run.h"
+
+namespace {
+
+const char solo_settings[] = "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n10\r\n1\r\n10\r\n3\r\n1\r\n0\r\n0\r\n2\r\n";
+const char duel_settings[] = "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n20\r\n10\r\n0\r\n10\r\n3\r\n1\r\n0\r\n0\r\n";
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+class Recording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zt-journal-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        path = folder + "/run.zrec";
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        EXPECT_EQ(rmdir(folder.c_str()), 0) << "nothing else left behind";
+    }
+    // A solo run of a match with a few turns, F10, a second match to the frag
+    // limit or the key script's end, then quit.
+    RunFigures record(const char* program, const char* settings, const char* keys) {
+        script_reset();
+        std::string error;
+        EXPECT_TRUE(script_keys_from(keys, error)) << error;
+        return record_run(*program_named(program), settings, path.c_str());
+    }
+    std::string folder, path;
+};
+
+const char solo_keys[] =
+    "enter @1 up +0.5 left +0.7 down +1.1 right +0.3 space +4 space +0.2 f1 +1 enter @9 f10\n"
+    "@10 enter @11 left +2 up @25 f10 @26 down enter";
+
+TEST_F(Recording, ARunReplaysToTheSameFiguresInBothPrograms) {
+    struct Case {
+        const char* program;
+        const char* settings;
+        const char* keys;
+    } cases[] = {
+        {"solo", solo_settings, solo_keys},
+        {"duel", duel_settings, "enter @1 text:w up +1 text:d left +1 text:s +2 space +1 space @20 f10 @21 down enter"},
+    };
+    for (const Case& c : cases) {
+        RunFigures live = record(c.program, c.settings, c.keys);
+        ASSERT_EQ(live.end, "normal") << c.program;
+        EXPECT_GT(live.frames, 100) << c.program;
+        RunFigures replayed = replay_run(*program_named(c.program), path.c_str());
+        EXPECT_EQ(figures_text(replayed), figures_text(live)) << c.program;
+    }
+}
+
+TEST_F(Recording, AReplayNeitherReadsNorWritesThePlayersSettings) {
+    RunFigures live = record("solo", solo_settings, solo_keys);
+    char home[4096];
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    const char other[] = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n0\r\n2\r\n9\r\n0\r\n0\r\n1\r\n1\r\n";
+    std::ofstream("gamma.zt1", std::ios::binary) << other;
+    RunFigures replayed = replay_run(*program_named("solo"), path.c_str());
+    std::string after = read_file("gamma.zt1");
+    std::remove("gamma.zt1");
+    ASSERT_EQ(chdir(home), 0);
+    EXPECT_EQ(figures_text(replayed), figures_text(live));
+    EXPECT_EQ(after, other);
+}
+
+TEST_F(Recording, ValuesComeBackBitForBit) {
+    char why[journal_reason_capacity];
+    ASSERT_TRUE(open_recording(path.c_str(), "solo", "1.01", why)) << why;
+    record_settings("/nonexistent/gamma.zt1");
+    const long double clocks[] = {0, 1e-30L, 43200.123456789L, 86399.999999999999L, 9999999.5L};
+    const double randoms[] = {0, 0.5, 1.0 / 3, std::nextafter(1.0, 0.0), 123456789 / 4294967296.0};
+    const int codes[] = {0, 68, 255};
+    for (long double c : clocks) note_clock(c);
+    for (double r : randoms) note_random(r);
+    for (int i = 0; i < 1000; ++i) note_key_test(false);
+    note_key_test(true);
+    for (int i = 0; i < 3; ++i) note_waiting(codes, 3);
+    note_waiting(codes, 0);
+    note_key(255);
+    finish_journal("");
+    std::string text = read_file(path);
+    EXPECT_NE(text.find("\nsettings none\n"), std::string::npos);
+    EXPECT_NE(text.find("\nn 1000\ny\n"), std::string::npos) << "one line for the run of no-key answers";
+    EXPECT_NE(text.find("\nw 0 68 255\na 2\ne 1\n"), std::string::npos) << "looks that saw the same keys";
+
+    ASSERT_TRUE(open_replay(path.c_str(), "solo", "1.01", why)) << why;
+    size_t size;
+    bool present = true;
+    replay_settings_text(size, present);
+    EXPECT_FALSE(present);
+    for (long double c : clocks) {
+        long double back = replay_clock();
+        EXPECT_EQ(std::memcmp(&back, &c, 10), 0) << double(c);
+    }
+    for (double r : randoms) {
+        double back = replay_random();
+        EXPECT_EQ(std::memcmp(&back, &r, sizeof r), 0) << r;
+    }
+    for (int i = 0; i < 1000; ++i) ASSERT_FALSE(replay_key_test());
+    EXPECT_TRUE(replay_key_test());
+    int back[8];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(replay_waiting(back, 8), 3);
+        EXPECT_EQ(std::vector<int>(back, back + 3), std::vector<int>(codes, codes + 3));
+    }
+    EXPECT_EQ(replay_waiting(back, 8), 0);
+    EXPECT_EQ(replay_key(), 255);
+    EXPECT_TRUE(replay_used_up());
+    try {
+        replay_key();
+        ADD_FAILURE() << "a key past the end";
+    } catch (const ReplayStopped& stop) {
+        EXPECT_TRUE(stop.clean);
+        EXPECT_NE(stop.message.find("the recording ends here (the run ended normally)"), std::string::npos)
+            << stop.message;
+    }
+    close_replay();
+}
+
+TEST_F(Recording, ForeignOrDamagedFirstLinesAreRefusedInWords) {
+    record("solo", solo_settings, solo_keys);
+    std::vector<std::string> lines = lines_of(read_file(path));
+    auto with = [&](int index, const std::string& line) {
+        std::vector<std::string> changed = lines;
+        changed[size_t(index)] = line;
+        return joined(changed);
+    };
+    struct Case {
+        std::string text;
+        const char* program;
+        const char* reason;
+    } cases[] = {
+        {"", "solo", "not a Zoltrane recording"},
+        {"\x7f" "ELF\x02\x01", "solo", "not a Zoltrane recording"},
+        {with(0, "zoltrane-recording 2"), "solo", "a recording in format 2; this program reads format 1"},
+        {joined(lines), "duel", "a recording of solo, not of duel"},
+        {with(1, "program solo 0.99"), "solo", "recorded by solo 0.99; this is solo 1.01"},
+        {with(1, "program"), "solo", "damaged at line 2"},
+        {with(2, "settings 9999999999"), "solo", "damaged at line 3"},
+        {with(3, "x 3g"), "solo", "damaged at line 4"},
+        {joined(std::vector<std::string>(lines.begin(), lines.begin() + 4)), "solo", "damaged at line 5"},
+    };
+    for (const Case& c : cases) {
+        RunFigures figures = replay_text(*program_named(c.program), c.text);
+        EXPECT_EQ(figures.end.rfind("refused: ", 0), 0u) << figures.end;
+        EXPECT_NE(figures.end.find(c.reason), std::string::npos) << figures.end;
+        EXPECT_EQ(figures.frames, 0);
+        EXPECT_EQ(journal_state, journal_off);
+    }
+}
+
+// Where the damage is: the replay plays every frame before it and stops at its line.
+TEST_F(Recording, DamageInTheTailPlaysUpToItsLine) {
+    RunFigures live = record("solo", solo_settings, solo_keys);
+    std::string text = read_file(path);
+    std::vector<std::string> lines = lines_of(text);
+    int first_value = 0;
+    while (lines[size_t(first_value)][0] != 'c') ++first_value;
+    int middle = int(lines.size()) / 2;
+    int clock_line = middle;
+    while (lines[size_t(clock_line)][0] != 'c') ++clock_line;
+    auto changed = [&](int index, const std::string& line) {
+        std::vector<std::string> copy = lines;
+        copy[size_t(index)] = line;
+        return joined(copy);
+    };
+    std::vector<std::string> swapped = lines;
+    std::swap(swapped[size_t(clock_line)], swapped[size_t(clock_line + 1)]);
+    struct Case {
+        std::string text;
+        int line;  // where the replay must stop
+        const char* reason;
+    } cases[] = {
+        {text.substr(0, text.size() - 6), int(lines.size()) - 1, "the line is cut short"},  // "end\n" and more
+        {joined(std::vector<std::string>(lines.begin(), lines.begin() + middle)), middle + 1,
+         "without its end line"},
+        {joined(swapped), clock_line + 1, "where the run takes a clock reading"},
+        {changed(clock_line, "c 0x1p+300"), clock_line + 1, "the clock reading is damaged"},
+        {changed(clock_line, "c 0x0p+0"), clock_line + 1, "the clock falls back"},
+        {changed(clock_line, "c nan"), clock_line + 1, "the clock reading is damaged"},
+        {changed(clock_line + 2, "u 1234567"), clock_line + 3, "the random number is damaged"},
+        {changed(clock_line + 2, "r 0x1p+0"), clock_line + 3, "the random number is damaged"},
+        {changed(clock_line + 1, "n 0"), clock_line + 2, "the count is damaged"},
+        {changed(clock_line + 1, "k 256"), clock_line + 2, "the key code is damaged"},
+        {changed(clock_line + 1, "k 13"), clock_line + 2, "has a key where the run takes a key test"},
+        {changed(clock_line + 1, std::string(journal_line_capacity + 1, 'n')), clock_line + 2, "too long"},
+        {changed(clock_line + 1, std::string("n \0 1", 5)), clock_line + 2, "NUL"},
+        {changed(first_value, "end signal 15"), first_value + 1, "the run ended by signal 15"},
+    };
+    for (const Case& c : cases) {
+        RunFigures figures = replay_text(*program_named("solo"), c.text);
+        std::string where = "replay stopped at line " + std::to_string(c.line) + " of the recording: ";
+        EXPECT_EQ(figures.end.rfind(where, 0), 0u) << figures.end << "\nexpected " << where << c.reason;
+        EXPECT_NE(figures.end.find(c.reason), std::string::npos) << figures.end;
+        EXPECT_LE(figures.frames, live.frames);
+        EXPECT_EQ(journal_state, journal_off);
+    }
+}
+
+// A random byte put into the values: the replay takes what still parses (the
+// run may then go otherwise), or stops at a line of the recording; it never
+// fails in another way.
+TEST_F(Recording, ARandomByteInTheValuesIsTakenOrStopsTheReplayAtALine) {
+    RunFigures live = record("duel", duel_settings, "enter @1 text:w up +1 text:d left @8 f10 @9 down enter");
+    ASSERT_EQ(live.end, "normal");
+    std::string text = read_file(path);
+    size_t values = text.find("\nc ") + 1;
+    uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round) {
+        std::string damaged = text;
+        size_t at = values + next() % (text.size() - values);
+        damaged[at] = static_cast<char>(next() >> 24);
+        int lines = int(std::count(damaged.begin(), damaged.end(), '\n'));
+        RunFigures figures = replay_text(*program_named("duel"), damaged);
+        EXPECT_EQ(journal_state, journal_off);
+        if (figures.end == "normal") continue;
+        size_t line = 0;
+        if (std::sscanf(figures.end.c_str(), "replay stopped at line %zu", &line) == 1 ||
+            std::sscanf(figures.end.c_str(), "the run ended at line %zu", &line) == 1) {
+            EXPECT_GE(int(line), 4) << figures.end;
+            EXPECT_LE(int(line), lines + 1) << figures.end;
+        } else {
+            ADD_FAILURE() << "round " << round << ": " << figures.end;
+        }
+    }
+}
+
+TEST_F(Recording, AnEndingSignalLeavesEveryLineAndSaysSo) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char why[journal_reason_capacity];
+        if (!open_recording(path.c_str(), "duel", "1.01", why)) _exit(2);
+        record_settings("/nonexistent");
+        for (int i = 0; i < 20000; ++i) {  // more than the buffer holds
+            note_clock(i * 0.05L);
+            note_key_test(false);
+        }
+        note_key_test(false);
+        note_key_test(false);
+        struct sigaction action = {};
+        action.sa_handler = [](int sig) {
+            journal_signal_end(sig);
+            _exit(0);
+        };
+        sigaction(SIGTERM, &action, nullptr);
+        raise(SIGTERM);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<std::string> lines = lines_of(read_file(path));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 1], "end signal 15");
+    EXPECT_EQ(lines[lines.size() - 2], "n 3") << "the run not written yet goes too";
+    char why[journal_reason_capacity];
+    ASSERT_TRUE(open_replay(path.c_str(), "duel", "1.01", why)) << why;
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_EQ(replay_clock(), i * 0.05L);
+        ASSERT_FALSE(replay_key_test());
+    }
+    close_replay();
+}
+
+int open_files() {
+    int n = 0;
+    for (int fd = 0; fd < 1024; ++fd) n += fcntl(fd, F_GETFD) != -1;
+    return n;
+}
+
+TEST_F(Recording, ARecordedFatalErrorComesBackAndLeavesNothingOpen) {
+    RunFigures live = record("solo", "0\r\nxx\r\n", "enter");
+    ASSERT_EQ(live.end.rfind("Runtime error 106 at ", 0), 0u) << live.end;
+    std::vector<std::string> lines = lines_of(read_file(path));
+    EXPECT_EQ(lines.back(), "end fatal 106");
+    int files = open_files();
+    RunFigures replayed = replay_run(*program_named("solo"), path.c_str());
+    EXPECT_EQ(replayed.end, live.end);
+    EXPECT_EQ(open_files(), files) << "the recorded settings' copy is gone";
+}
+
+TEST_F(Recording, AnUnwritableFileIsRefusedBeforeTheRun) {
+    char why[journal_reason_capacity];
+    EXPECT_FALSE(open_recording((folder + "/no/such/folder/run.zrec").c_str(), "solo", "1.01", why));
+    EXPECT_NE(std::string(why).find("cannot write the recording"), std::string::npos) << why;
+    EXPECT_FALSE(open_replay((folder + "/missing.zrec").c_str(), "solo", "1.01", why));
+    EXPECT_NE(std::string(why).find("cannot read the recording"), std::string::npos) << why;
+    EXPECT_FALSE(open_replay(folder.c_str(), "solo", "1.01", why));
+    EXPECT_NE(std::string(why).find("not a regular file"), std::string::npos) << why;
+    EXPECT_EQ(journal_state, journal_off);
+}
+
+}  // namespace
