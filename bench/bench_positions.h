@@ -32,6 +32,7 @@ struct Rng {
         return static_cast<uint32_t>(state >> 33);
     }
     int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
 };
 
 inline CellPos neighbour(CellPos p, int d) {

@@ -65,14 +65,7 @@ protected:
 
     // Keys typed before the shell is back would go to the demo, or show beside the prompt.
     void wait_for_prompt() {
-        ASSERT_TRUE(tmux_wait_until(
-            tmux,
-            [](const std::string& s) {
-                std::vector<std::string> rows = tmux_rows(s);
-                while (!rows.empty() && rows.back().find_first_not_of(' ') == std::string::npos) rows.pop_back();
-                return !rows.empty() && rows.back() == "zt-prompt>";
-            },
-            wait_seconds, &screen)) << "no prompt in\n" << screen;
+        ASSERT_TRUE(tmux_wait_for_last_row(tmux, "zt-prompt>", wait_seconds, &screen)) << "no prompt in\n" << screen;
     }
 
     // The shell is back with the terminal as it was before the demo.

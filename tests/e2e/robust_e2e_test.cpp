@@ -64,14 +64,7 @@ protected:
         keys({"Enter"});
     }
     void wait_for_prompt() {
-        ASSERT_TRUE(tmux_wait_until(
-            tmux,
-            [](const std::string& s) {
-                std::vector<std::string> rows = tmux_rows(s);
-                while (!rows.empty() && rows.back().find_first_not_of(' ') == std::string::npos) rows.pop_back();
-                return !rows.empty() && rows.back() == "zt-prompt>";
-            },
-            wait_seconds, &screen)) << "no prompt in\n" << screen;
+        ASSERT_TRUE(tmux_wait_for_last_row(tmux, "zt-prompt>", wait_seconds, &screen)) << "no prompt in\n" << screen;
     }
     void wait_for_row(const std::string& line) {
         ASSERT_TRUE(tmux_wait_for_row(tmux, line, wait_seconds, &screen)) << "no row \"" << line << "\" in\n" << screen;

@@ -355,6 +355,18 @@ bool tmux_wait_for_row(const TmuxSession& session, const std::string& line, doub
         timeout, last);
 }
 
+bool tmux_wait_for_last_row(const TmuxSession& session, const std::string& line, double timeout,
+                            std::string* last) {
+    return tmux_wait_until(
+        session,
+        [&](const std::string& screen) {
+            std::vector<std::string> rows = tmux_rows(screen);
+            while (!rows.empty() && rows.back().find_first_not_of(' ') == std::string::npos) rows.pop_back();
+            return !rows.empty() && rows.back() == line;
+        },
+        timeout, last);
+}
+
 bool tmux_wait_exit(const TmuxSession& session, double timeout, int* status) {
     for (double end = now_seconds() + timeout; tmux_format(session, "#{pane_dead}") != "1"; pause_seconds(tmux_poll_seconds))
         if (now_seconds() >= end) return false;

@@ -93,6 +93,10 @@ bool tmux_holds(const TmuxSession& session, const std::function<bool(const std::
 // Waits until some row, trailing blanks dropped, is exactly line.
 bool tmux_wait_for_row(const TmuxSession& session, const std::string& line, double timeout,
                        std::string* last = nullptr);
+// Waits until the last row that is not blank is exactly line (a shell's prompt
+// once a program has ended).
+bool tmux_wait_for_last_row(const TmuxSession& session, const std::string& line, double timeout,
+                            std::string* last = nullptr);
 // Waits until the pane's command has ended and gives its exit status, or as a
 // shell does, 128 + the signal's number for a program a signal ended.
 bool tmux_wait_exit(const TmuxSession& session, double timeout, int* status);

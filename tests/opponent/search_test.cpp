@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include "bench/bench_positions.h"
 #include "opponent/opponent.h"
 
 namespace {
@@ -217,15 +218,7 @@ int16_t minimax(int f, int b, int16_t bound) {
 
 // ---- Random positions ---------------------------------------------------
 
-struct Rng {
-    uint64_t state;
-    uint32_t next() {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-};
+using bench_positions::Rng;  // the bench positions' generator
 
 bool open_code(CellCode c) { return c == cell_empty || c == cell_hard_sign; }
 
