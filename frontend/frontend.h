@@ -13,7 +13,7 @@ constexpr char menu_credits[] = "a game of worms and balls";
 // Frame pacing: frame k of a match is due at start_time + k * frame_period.
 struct FrameClock {
     long double frame_period;  // seconds; 0 until a match starts with a positive speed
-    int32_t frame_count;
+    int32_t frame_count;       // wraps on a very long unpaced run
     long double start_time;    // moved later by every pause and help display
     long double last_reading;
 };

@@ -133,7 +133,7 @@ Direction next_direction(const Body& worm, KeyQueue& queue) {
 }
 
 Direction keyboard_controller() {
-    ++frame_clock.frame_count;
+    frame_clock.frame_count = wrapping_sum(frame_clock.frame_count, 1);
     wait_for_frame();
     draw_match_clock();
     check_time_limit();

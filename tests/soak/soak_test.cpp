@@ -1,0 +1,385 @@
+// Soak: many long matches of solo and duel with random settings, keys, clocks
+// and random numbers, the arena checked against the bodies after every frame.
+//
+// ZT_SOAK_SECONDS sets each program's budget (default 5; `make test` runs it
+// under the sanitizers too). For a long soak:
+//     ZT_SOAK_SECONDS=3600 build/tests/soak_tests --gtest_filter='Soak.*'
+// Every run prints its seed; ZT_SOAK_SEED=<seed> replays it match for match
+// (give it at least as many seconds as it took to reach the failing match).
+#include <chrono>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <gtest/gtest.h>
+#include "console/scripted.h"
+#include "engine/engine.h"
+#include "opponent/opponent.h"
+#include "frontend/frontend.h"
+#include "solo/solo.h"
+#include "duel/duel.h"
+
+namespace {
+
+// splitmix64: the same stream on every platform, so a seed replays anywhere.
+struct Dice {
+    uint64_t state;
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+    int between(int low, int high) { return low + below(high - low + 1); }
+    bool chance(int percent) { return below(100) < percent; }
+};
+
+struct SoakFault {
+    std::string what;
+};
+
+constexpr int body_count = 2 + ball_capacity;  // worm 1, worm 2, the balls
+constexpr int max_frames_per_match = 6000;
+constexpr int key_budget = 60000;  // the script holds 65536 keys between resets
+
+// Figures of one program's soak, reported at the end or with a fault.
+struct Figures {
+    long matches = 0, frames = 0, checks = 0;
+    long start_cell_overlaps = 0;  // checks where the balls' start cell was let off
+    long wiped_hard_signs = 0;     // signs wiped off an unmarked start cell, still counted
+    long limit_ends = 0;           // matches ended by a time or frag limit
+    long pauses = 0, helps = 0;
+};
+
+// What the checker remembers from one check to the next.
+struct Match {
+    const Program* real;
+    Program wrapped;
+    Dice dice;
+    uint64_t seed;
+    int frame, planned_frames, keys_typed, ball_count;
+    bool f10_typed;
+    bool marked[body_count];  // has moved off its unmarked start cell
+    int32_t last_score_1, last_score_2;
+    int wiped;                // hard_sign_count less the signs on the field
+    int wipe_candidates;      // start cells that held a sign at the last check
+    const char* where;
+};
+
+Match match;
+Figures figures;
+std::chrono::steady_clock::time_point deadline;
+
+Body& body_at(int k) { return k == 0 ? worm_1 : k == 1 ? worm_2 : *balls[k - 2]; }
+CellPos start_of(int k) { return k == 0 ? worm_1_start : k == 1 ? worm_2_start : ball_start; }
+bool same_cell(CellPos a, CellPos b) { return a.column == b.column && a.row == b.row; }
+
+bool neighbours(CellPos a, CellPos b) {
+    const int dc = (a.column - b.column + arena_columns) % arena_columns;
+    const int dr = (a.row - b.row + arena_rows) % arena_rows;
+    return (dr == 0 && (dc == 1 || dc == arena_columns - 1)) || (dc == 0 && (dr == 1 || dr == arena_rows - 1));
+}
+
+bool wall_cell(int column, int row) {
+    int length = settings.wall_length > max_wall_length ? max_wall_length : settings.wall_length;
+    if (column < wall_first_column || column > wall_last_column) return false;
+    return row < length || arena_rows - 1 - row < length;
+}
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) void fault(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    throw SoakFault{text};
+}
+
+// The balls' shared start cell is the one place where the arena may disagree with
+// the bodies: a ball waiting there unmarked lets others in, and when it leaves it
+// empties the cell (or marks it as its own) whoever has come in meanwhile.
+bool start_cell_let_off(int cell) {
+    return match.ball_count >= 2 && cell == cell_index(ball_start.column, ball_start.row);
+}
+
+// The invariants between any two moves of a frame.
+void check_state(const char* where) {
+    match.where = where;
+    ++figures.checks;
+    static uint8_t heads[arena_cells], segments[arena_cells];
+    std::fill(heads, heads + arena_cells, 0);
+    std::fill(segments, segments + arena_cells, 0);
+    const int bodies = 2 + match.ball_count;
+    for (int k = 0; k < bodies; ++k) {
+        const Body& body = body_at(k);
+        if (body.length < 0 || body.length > max_body_length) fault("body %d: length %d", k, body.length);
+        if (body.direction < dir_up || body.direction > dir_left) fault("body %d: direction %d", k, body.direction);
+        for (int i = 0; i <= body.length; ++i) {
+            const CellPos p = body.segments[i];
+            if (p.column < 0 || p.column >= arena_columns || p.row < 0 || p.row >= arena_rows)
+                fault("body %d segment %d off the field at %d,%d", k, i, p.column, p.row);
+            if (i > 0 && !neighbours(p, body.segments[i - 1]))
+                fault("body %d: segments %d and %d are not neighbours", k, i - 1, i);
+        }
+        if (!match.marked[k]) {
+            if (same_cell(body.segments[0], start_of(k)) && body.length == 0) continue;
+            match.marked[k] = true;  // its first move
+        }
+        ++heads[cell_index(body.segments[0].column, body.segments[0].row)];
+        for (int i = 1; i <= body.length; ++i) ++segments[cell_index(body.segments[i].column, body.segments[i].row)];
+    }
+
+    int signs = 0;
+    for (int column = 0; column < arena_columns; ++column)
+        for (int row = 0; row < arena_rows; ++row) {
+            const int cell = cell_index(column, row);
+            const CellCode code = arena[cell];
+            if (code == cell_hard_sign) ++signs;
+            if (code != cell_empty && code != cell_wall && code != cell_head && code != cell_body && code != cell_hard_sign)
+                fault("cell %d,%d holds code %d", column, row, code);
+            if (wall_cell(column, row) != (code == cell_wall))
+                fault("cell %d,%d: wall %d where the layout says %d", column, row, code == cell_wall, wall_cell(column, row));
+            const bool agrees = heads[cell] + segments[cell] == 0 ? code != cell_head && code != cell_body
+                              : heads[cell] == 1 && segments[cell] == 0 ? code == cell_head
+                              : heads[cell] == 0 && segments[cell] == 1 ? code == cell_body
+                              : false;
+            if (agrees) continue;
+            if (start_cell_let_off(cell)) {
+                ++figures.start_cell_overlaps;
+                continue;
+            }
+            fault("cell %d,%d holds %d with %d heads and %d segments on it", column, row, code, heads[cell],
+                  segments[cell]);
+        }
+
+    // Only a sign wiped off an unmarked start cell leaves the count above the field.
+    const int wiped = hard_sign_count - signs;
+    if (wiped < match.wiped || wiped > match.wiped + match.wipe_candidates)
+        fault("hard_sign_count %d with %d signs on the field (%d wiped before, %d could be)", hard_sign_count,
+              signs, match.wiped, match.wipe_candidates);
+    figures.wiped_hard_signs += wiped - match.wiped;
+    match.wiped = wiped;
+    const int amount = settings.hard_sign_amount > 0 ? settings.hard_sign_amount : 0;
+    if (hard_sign_count > amount) fault("hard_sign_count %d above the amount %d", hard_sign_count, amount);
+    match.wipe_candidates = 0;
+    for (int k = 0; k < bodies; ++k) {
+        const CellPos s = start_of(k);
+        const int cell = cell_index(s.column, s.row);
+        if (arena[cell] != cell_hard_sign) continue;
+        if (!match.marked[k] || (k >= 2 && start_cell_let_off(cell))) {
+            ++match.wipe_candidates;
+            if (k >= 2) break;  // the balls share one cell
+        }
+    }
+
+    if (score_1 < match.last_score_1 || score_2 < match.last_score_2)
+        fault("scores fell from %d :: %d to %d :: %d", match.last_score_1, match.last_score_2, score_1, score_2);
+    match.last_score_1 = score_1;
+    match.last_score_2 = score_2;
+}
+
+long double now() { return clock_seconds(); }
+
+void type_key(long double at, int code) {
+    script_key_at(at, code);
+    ++match.keys_typed;
+}
+void type_extended(long double at, int code) {
+    type_key(at, key_extended);
+    type_key(at, code);
+}
+
+// One whole key press of any kind, the kind the terminal may send.
+void type_any_press(long double at) {
+    Dice& dice = match.dice;
+    static const int arrows[4] = {key_up, key_down, key_left, key_right};
+    static const char letters[] = "wasdeWASDEqxzQ019 \x1b\x08";
+    const int kind = dice.below(100);
+    if (kind < 35) type_extended(at, arrows[dice.below(4)]);
+    else if (kind < 65) type_key(at, letters[dice.below(sizeof letters - 1)]);
+    else if (kind < 72) type_key(at, key_enter);
+    else if (kind < 85) type_key(at, dice.between(1, 255));
+    else if (kind < 97) type_extended(at, dice.between(0, 255));
+    else type_key(at, key_extended);  // a stray prefix: the next code is taken as its second
+}
+
+// This frame's keys, typed before the paced controller reads them. They end in
+// Enter, so that a time limit's line input in this frame ends.
+void type_frame_keys() {
+    Dice& dice = match.dice;
+    if (dice.chance(3)) script_set_clock(now() + dice.between(0, 600) / 10.0L);  // a slow frame
+    long double at = now();
+    const bool last = match.frame >= match.planned_frames || match.keys_typed > key_budget ||
+                      std::chrono::steady_clock::now() > deadline;
+    const int presses = dice.chance(50) ? 0 : dice.between(1, 4);
+    for (int i = 0; i < presses; ++i) {
+        const int kind = dice.below(1000);
+        if (kind < 15) {  // pause or help; the next press ends it, perhaps much later
+            if (kind < 10) {
+                type_key(at, ' ');
+                ++figures.pauses;
+            } else {
+                type_extended(at, key_f1);
+                ++figures.helps;
+            }
+            if (dice.chance(30)) at += dice.between(1, 1000) / 10.0L;
+            type_any_press(at);
+        } else if (kind < 16 && dice.chance(10)) {
+            type_extended(at, key_f10);  // the odd early end
+            match.f10_typed = true;
+        } else {
+            type_any_press(at);
+        }
+    }
+    if (last) {
+        type_extended(at, key_f10);
+        match.f10_typed = true;
+    }
+    type_key(at, key_enter);  // two: a stray prefix may take the first as its second code
+    type_key(at, key_enter);
+}
+
+// The checks run inside the controllers, so the engine's frame is the real one:
+// at worm 1's turn the last frame is done and this frame's hard sign is placed.
+Direction soak_controller_1() {
+    ++match.frame;
+    ++figures.frames;
+    check_state("frame start");
+    if (match.real->paced_worm == 1) type_frame_keys();
+    return match.real->controller_1();
+}
+
+Direction soak_controller_2() {
+    check_state("after worm 1");
+    if (match.real->paced_worm == 2) type_frame_keys();
+    const Direction d = match.real->controller_2();
+    type_key(now(), key_enter);  // for a frag limit's line input at the end of the frame
+    return d;
+}
+
+int16_t any_int16(Dice& dice) { return static_cast<int16_t>(dice.between(-32768, 32767)); }
+
+void random_settings(Dice& dice, bool solo) {
+    Settings& s = settings;
+    s.background_color = static_cast<uint16_t>(dice.below(16) * 4096);
+    uint16_t* colors[5] = {&s.worm1_color, &s.worm2_color, &s.ball_color, &s.hard_sign_color, &s.wall_color};
+    for (uint16_t* color : colors) *color = static_cast<uint16_t>(dice.below(16) * 256);
+    const int speed = dice.below(10);
+    s.speed = speed < 2 ? 0 : speed < 7 ? static_cast<int16_t>(dice.between(1, 1001)) : speed < 9 ? 32767 : any_int16(dice);
+    const int signs = dice.below(10);
+    s.hard_sign_amount = signs < 2 ? 0 : signs < 6 ? static_cast<int16_t>(dice.between(1, 60))
+                       : signs < 9 ? static_cast<int16_t>(dice.chance(50) ? 4000 : 32767) : any_int16(dice);
+    s.active_ball = dice.chance(50);
+    s.nevtupik = dice.chance(50);
+    s.wall_length = dice.chance(90) ? static_cast<int16_t>(dice.between(0, 49)) : any_int16(dice);
+    s.balls_amount = dice.chance(90) ? static_cast<int16_t>(dice.between(0, 32)) : any_int16(dice);
+    s.time_limit = dice.chance(75) ? 0 : dice.chance(90) ? static_cast<int16_t>(dice.between(1, 5)) : any_int16(dice);
+    s.frag_limit = dice.chance(70) ? 0 : dice.chance(90) ? dice.between(1, 300) : dice.between(-1000, 100000);
+    s.tree_depth = solo ? static_cast<int16_t>(dice.between(0, 4)) : 0;
+}
+
+std::string describe_settings() {
+    const Settings& s = settings;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "speed %d, hard signs %d, active ball %d, wall %d, balls %d, nevtupik %d, time limit %d, "
+                  "frag limit %" PRId32 ", tree depth %d",
+                  s.speed, s.hard_sign_amount, s.active_ball, s.wall_length, s.balls_amount, s.nevtupik,
+                  s.time_limit, s.frag_limit, s.tree_depth);
+    return text;
+}
+
+int balls_in_play() {
+    return settings.balls_amount < 0 ? 0 : settings.balls_amount > ball_capacity ? ball_capacity : settings.balls_amount;
+}
+
+// One match through the menu's start, from a fresh script; the key queues and
+// the frame period carry over from the match before, as in a real run.
+void play_match(const Program& program, Dice& run_dice) {
+    match.real = &program;
+    match.wrapped = program;
+    match.wrapped.controller_1 = soak_controller_1;
+    match.wrapped.controller_2 = soak_controller_2;
+    match.seed = run_dice.next();
+    match.dice = Dice{match.seed};
+    Dice& dice = match.dice;
+    script_reset();
+    seed_random(static_cast<uint32_t>(dice.next()));
+    for (int i = 0; i < 64; ++i)  // edge values among the draws
+        if (dice.chance(5)) script_random(dice.chance(50) ? 0.0 : 0.99999999999);
+    script_set_clock(dice.between(0, 86400 * 3) + dice.below(100) / 100.0L);
+    random_settings(dice, &program == &solo_program);
+    match.ball_count = balls_in_play();
+    match.planned_frames = dice.chance(80) ? dice.between(1, 400) : dice.between(400, max_frames_per_match);
+    match.frame = match.keys_typed = 0;
+    match.f10_typed = false;
+    std::fill(match.marked, match.marked + body_count, false);
+    match.last_score_1 = match.last_score_2 = 0;
+    match.wiped = match.wipe_candidates = 0;
+    current_program = &match.wrapped;
+    end_flag = false;
+    set_mode(mode_menu);
+    start_match();
+    check_state("after the match");
+    if (current_mode() != mode_menu || end_flag) fault("the match did not hand back the menu");
+    if (!match.f10_typed) ++figures.limit_ends;
+    ++figures.matches;
+}
+
+uint64_t run_seed() {
+    const char* text = std::getenv("ZT_SOAK_SEED");
+    if (text && *text) return std::strtoull(text, nullptr, 0);
+    return (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+}
+
+double budget_seconds() {
+    const char* text = std::getenv("ZT_SOAK_SECONDS");
+    const double seconds = text && *text ? std::atof(text) : 5.0;
+    return seconds > 0 ? seconds : 5.0;
+}
+
+void soak(const Program& program, const char* name, uint64_t tag) {
+    static bool reserved = false;
+    if (!reserved) {
+        init_body_pool();
+        allocate_balls();
+        reserved = true;
+    }
+    const uint64_t seed = run_seed();
+    Dice run_dice{seed ^ tag};
+    figures = Figures{};
+    current_program = &program;
+    frame_clock = FrameClock{};
+    empty_queue(queue_1);
+    empty_queue(queue_2);
+    const auto begin = std::chrono::steady_clock::now();
+    deadline = begin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(budget_seconds()));
+    std::string failure;
+    try {
+        while (std::chrono::steady_clock::now() < deadline) play_match(program, run_dice);
+    } catch (const SoakFault& f) {
+        failure = f.what;
+    } catch (const ScriptExhausted&) {
+        failure = "the front end read more keys than were typed";
+    } catch (const FatalExit& e) {
+        failure = "fatal report: " + e.report;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::printf("soak %s: seed %" PRIu64 ", %ld matches, %ld frames, %ld checks in %.1f s; "
+                "start cell let off %ld times, %ld hard signs wiped, %ld limit ends, %ld pauses, %ld helps\n",
+                name, seed, figures.matches, figures.frames, figures.checks, seconds, figures.start_cell_overlaps,
+                figures.wiped_hard_signs, figures.limit_ends, figures.pauses, figures.helps);
+    if (!failure.empty())
+        FAIL() << name << ", seed " << seed << " (replay with ZT_SOAK_SEED=" << seed << "), match "
+               << figures.matches + 1 << " (seed " << match.seed << "), frame " << match.frame << ", "
+               << match.where << ": " << failure << "\n  settings: " << describe_settings();
+}
+
+TEST(Soak, SoloMatchesKeepTheArenaTrueToTheBodies) { soak(solo_program, "solo", 0x50100); }
+TEST(Soak, DuelMatchesKeepTheArenaTrueToTheBodies) { soak(duel_program, "duel", 0xD0E1); }
+
+}  // namespace
