@@ -2,8 +2,9 @@
 // and random numbers, the arena checked against the bodies after every frame.
 //
 // ZT_SOAK_SECONDS sets each program's budget (default 5; `make test` runs it
-// under the sanitizers too). For a long soak:
-//     ZT_SOAK_SECONDS=3600 build/tests/soak_tests --gtest_filter='Soak.*'
+// under the sanitizers too), ZT_SOAK_LONGEST the frames of the longest match
+// (default 6000; the script's key store ends a match near 20000). A long soak:
+//     ZT_SOAK_SECONDS=3600 ZT_SOAK_LONGEST=20000 build/tests/soak_tests --gtest_filter='Soak.*'
 // Every run prints its seed; ZT_SOAK_SEED=<seed> replays it match for match
 // (give it at least as many seconds as it took to reach the failing match).
 #include <chrono>
@@ -42,7 +43,6 @@ struct SoakFault {
 };
 
 constexpr int body_count = 2 + ball_capacity;  // worm 1, worm 2, the balls
-constexpr int max_frames_per_match = 6000;
 constexpr int key_budget = 60000;  // the script holds 65536 keys between resets
 
 // Figures of one program's soak, reported at the end or with a fault.
@@ -52,6 +52,7 @@ struct Figures {
     long wiped_hard_signs = 0;     // signs wiped off an unmarked start cell, still counted
     long limit_ends = 0;           // matches ended by a time or frag limit
     long pauses = 0, helps = 0;
+    int longest_body = 0;
 };
 
 // What the checker remembers from one check to the next.
@@ -72,6 +73,7 @@ struct Match {
 Match match;
 Figures figures;
 std::chrono::steady_clock::time_point deadline;
+int longest_match;
 
 Body& body_at(int k) { return k == 0 ? worm_1 : k == 1 ? worm_2 : *balls[k - 2]; }
 CellPos start_of(int k) { return k == 0 ? worm_1_start : k == 1 ? worm_2_start : ball_start; }
@@ -117,6 +119,7 @@ void check_state(const char* where) {
         const Body& body = body_at(k);
         if (body.length < 0 || body.length > max_body_length) fault("body %d: length %d", k, body.length);
         if (body.direction < dir_up || body.direction > dir_left) fault("body %d: direction %d", k, body.direction);
+        if (body.length > figures.longest_body) figures.longest_body = body.length;
         for (int i = 0; i <= body.length; ++i) {
             const CellPos p = body.segments[i];
             if (p.column < 0 || p.column >= arena_columns || p.row < 0 || p.row >= arena_rows)
@@ -238,8 +241,10 @@ void type_frame_keys() {
         type_extended(at, key_f10);
         match.f10_typed = true;
     }
-    type_key(at, key_enter);  // two: a stray prefix may take the first as its second code
+    // A stray prefix takes the next code as its second; a time limit's line input
+    // needs one Enter after that.
     type_key(at, key_enter);
+    if (settings.time_limit > 0) type_key(at, key_enter);
 }
 
 // The checks run inside the controllers, so the engine's frame is the real one:
@@ -256,7 +261,7 @@ Direction soak_controller_2() {
     check_state("after worm 1");
     if (match.real->paced_worm == 2) type_frame_keys();
     const Direction d = match.real->controller_2();
-    type_key(now(), key_enter);  // for a frag limit's line input at the end of the frame
+    if (settings.frag_limit > 0) type_key(now(), key_enter);  // for the frag limit's line input
     return d;
 }
 
@@ -313,7 +318,7 @@ void play_match(const Program& program, Dice& run_dice) {
     script_set_clock(dice.between(0, 86400 * 3) + dice.below(100) / 100.0L);
     random_settings(dice, &program == &solo_program);
     match.ball_count = balls_in_play();
-    match.planned_frames = dice.chance(80) ? dice.between(1, 400) : dice.between(400, max_frames_per_match);
+    match.planned_frames = dice.chance(80) ? dice.between(1, 400) : dice.between(400, longest_match);
     match.frame = match.keys_typed = 0;
     match.f10_typed = false;
     std::fill(match.marked, match.marked + body_count, false);
@@ -341,6 +346,12 @@ double budget_seconds() {
     return seconds > 0 ? seconds : 5.0;
 }
 
+int longest_frames() {
+    const char* text = std::getenv("ZT_SOAK_LONGEST");
+    const int frames = text && *text ? std::atoi(text) : 6000;
+    return frames > 400 ? frames : 400;
+}
+
 void soak(const Program& program, const char* name, uint64_t tag) {
     static bool reserved = false;
     if (!reserved) {
@@ -358,6 +369,7 @@ void soak(const Program& program, const char* name, uint64_t tag) {
     const auto begin = std::chrono::steady_clock::now();
     deadline = begin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                            std::chrono::duration<double>(budget_seconds()));
+    longest_match = longest_frames();
     std::string failure;
     try {
         while (std::chrono::steady_clock::now() < deadline) play_match(program, run_dice);
@@ -370,8 +382,8 @@ void soak(const Program& program, const char* name, uint64_t tag) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("soak %s: seed %" PRIu64 ", %ld matches, %ld frames, %ld checks in %.1f s; "
-                "start cell let off %ld times, %ld hard signs wiped, %ld limit ends, %ld pauses, %ld helps\n",
-                name, seed, figures.matches, figures.frames, figures.checks, seconds, figures.start_cell_overlaps,
+                "longest body %d cells; start cell let off %ld times, %ld hard signs wiped, %ld limit ends, %ld pauses, %ld helps\n",
+                name, seed, figures.matches, figures.frames, figures.checks, seconds, figures.longest_body + 1, figures.start_cell_overlaps,
                 figures.wiped_hard_signs, figures.limit_ends, figures.pauses, figures.helps);
     if (!failure.empty())
         FAIL() << name << ", seed " << seed << " (replay with ZT_SOAK_SEED=" << seed << "), match "
