@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "field/field.h"
 
-constexpr int body_segments = 1044;        // room beyond the growth cap, never reached
+constexpr int body_segments = 1044;        // positions per body, more than the growth cap fills
 constexpr int16_t max_body_length = 1022;  // a hard sign eaten at this length is not grown on
 constexpr int ball_capacity = 32;          // ball bodies allocated at start-up
 constexpr int max_wall_length = 49;        // longer walls are built as this: the runs cover the field
@@ -32,12 +32,14 @@ constexpr int worm_1_mark_column = 26;
 constexpr int score_column = 29;      // score_1 right-aligned in score_1_width, then score_2
 constexpr int score_1_width = 9;
 constexpr int worm_2_mark_column = 52;
-constexpr int web_address_column = 56;  // to the end of the line
+constexpr int web_address_column = 56;
+constexpr int web_address_length = 24;  // to the end of the line
+static_assert(web_address_column + web_address_length == match_columns, "the address ends the line");
 constexpr int status_text_color = 7;    // light grey, for all but the worms' marks
 
 // The limits' message, over the field in the middle of the screen.
 constexpr int game_over_row = 24;
-constexpr int game_over_column = score_column;
+constexpr int game_over_column = 29;
 
 // Two's complement sum: scores and the frame count wrap on very long runs
 // instead of overflowing.
@@ -81,7 +83,7 @@ extern CellCode arena[arena_cells];  // what occupies each cell; the page only s
 extern Body worm_1, worm_2;          // worm 1 scores rightwards, worm 2 leftwards
 extern Body* balls[ball_capacity];   // allocated once; the first balls_amount play
 extern int32_t score_1, score_2;     // this match's points; they wrap, never overflow
-extern int16_t hard_sign_count;      // placed, not yet eaten; one wiped off an unmarked start cell stays counted
+extern int16_t hard_sign_count;      // placed and not eaten; one wiped off an unmarked start cell stays in
 extern bool end_flag;                // ends the match, and between matches the program
 extern Settings settings;            // the options as read from the settings file
 
@@ -105,5 +107,4 @@ void steer_active_ball(Body& ball);
 void allocate_balls();  // every ball body, once at start-up
 void run_match(Controller controller_1, Controller controller_2);
 void show_game_over();  // the limits' message over the field; waits for Enter
-constexpr int web_address_length = 24;  // the status line's last columns
 extern const char web_address[web_address_length + 1];

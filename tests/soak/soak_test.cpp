@@ -111,7 +111,7 @@ bool start_cell_let_off(int cell) {
 void check_state(const char* where) {
     match.where = where;
     ++figures.checks;
-    static uint8_t heads[arena_cells], segments[arena_cells];
+    static uint16_t heads[arena_cells], segments[arena_cells];  // many only on the let-off cell
     std::fill(heads, heads + arena_cells, 0);
     std::fill(segments, segments + arena_cells, 0);
     const int bodies = 2 + match.ball_count;
