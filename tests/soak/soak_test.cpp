@@ -5,15 +5,20 @@
 // under the sanitizers too), ZT_SOAK_LONGEST the frames of the longest match
 // (default 6000; the script's key store ends a match near 20000). A long soak:
 //     ZT_SOAK_SECONDS=3600 ZT_SOAK_LONGEST=20000 build/tests/soak_tests --gtest_filter='Soak.*'
-// Every run prints its seed; ZT_SOAK_SEED=<seed> replays it match for match
-// (give it at least as many seconds as it took to reach the failing match).
+// Every run prints its seed; ZT_SOAK_SEED=<seed> replays it match for match, given
+// the same ZT_SOAK_LONGEST and enough seconds to reach the failing match (on the
+// same side of a minute: longer runs add deep searches among many balls).
+// A frame that runs past ZT_SOAK_SLOW seconds (default 20) is named while it runs.
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <gtest/gtest.h>
 #include "console/scripted.h"
 #include "engine/engine.h"
@@ -72,6 +77,28 @@ struct Match {
 
 Match match;
 Figures figures;
+
+// What the watchdog may read while a frame runs.
+struct Watch {
+    std::atomic<long> frame_serial{0};
+    std::atomic<int64_t> frame_began{0};  // steady clock, nanoseconds
+    std::atomic<int> frame_in_match{0};
+    std::atomic<bool> running{false};
+    std::mutex lock;
+    std::string current;  // program, seed, match and settings of the match in play
+};
+Watch watch;
+
+int64_t steady_nanoseconds() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+}
+
+void mark_frame() {
+    watch.frame_began = steady_nanoseconds();
+    watch.frame_in_match = match.frame;
+    ++watch.frame_serial;
+}
 std::chrono::steady_clock::time_point deadline;
 int longest_match;
 
@@ -141,10 +168,13 @@ void check_state(const char* where) {
             const int cell = cell_index(column, row);
             const CellCode code = arena[cell];
             if (code == cell_hard_sign) ++signs;
-            if (code != cell_empty && code != cell_wall && code != cell_head && code != cell_body && code != cell_hard_sign)
+            const bool known = code == cell_empty || code == cell_wall || code == cell_head || code == cell_body ||
+                               code == cell_hard_sign;
+            if (!known)
                 fault("cell %d,%d holds code %d", column, row, code);
             if (wall_cell(column, row) != (code == cell_wall))
-                fault("cell %d,%d: wall %d where the layout says %d", column, row, code == cell_wall, wall_cell(column, row));
+                fault("cell %d,%d: wall %d where the layout says %d", column, row, code == cell_wall,
+                      wall_cell(column, row));
             const bool agrees = heads[cell] + segments[cell] == 0 ? code != cell_head && code != cell_body
                               : heads[cell] == 1 && segments[cell] == 0 ? code == cell_head
                               : heads[cell] == 0 && segments[cell] == 1 ? code == cell_body
@@ -252,6 +282,7 @@ void type_frame_keys() {
 Direction soak_controller_1() {
     ++match.frame;
     ++figures.frames;
+    mark_frame();
     check_state("frame start");
     if (match.real->paced_worm == 1) type_frame_keys();
     return match.real->controller_1();
@@ -267,13 +298,46 @@ Direction soak_controller_2() {
 
 int16_t any_int16(Dice& dice) { return static_cast<int16_t>(dice.between(-32768, 32767)); }
 
-void random_settings(Dice& dice, bool solo) {
+uint64_t run_seed() {
+    const char* text = std::getenv("ZT_SOAK_SEED");
+    if (text && *text) return std::strtoull(text, nullptr, 0);
+    return (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+}
+
+double budget_seconds() {
+    const char* text = std::getenv("ZT_SOAK_SECONDS");
+    const double seconds = text && *text ? std::atof(text) : 5.0;
+    return seconds > 0 ? seconds : 5.0;
+}
+
+double slow_seconds() {
+    const char* text = std::getenv("ZT_SOAK_SLOW");
+    const double seconds = text && *text ? std::atof(text) : 20.0;
+    return seconds > 0 ? seconds : 20.0;
+}
+
+int longest_frames() {
+    const char* text = std::getenv("ZT_SOAK_LONGEST");
+    const int frames = text && *text ? std::atoi(text) : 6000;
+    return frames > 400 ? frames : 400;
+}
+
+// The computer's search branches on every ball that is blocked, so a deep search
+// among many balls can take seconds a frame (minutes under the sanitizers); a
+// run shorter than a minute leaves that mix to the long ones.
+constexpr int deep_search_depth = 3, deep_search_balls = 12;
+constexpr double deep_search_budget = 60;
+
+void random_settings(Dice& dice, bool solo, bool heavy) {
     Settings& s = settings;
     s.background_color = static_cast<uint16_t>(dice.below(16) * 4096);
     uint16_t* colors[5] = {&s.worm1_color, &s.worm2_color, &s.ball_color, &s.hard_sign_color, &s.wall_color};
     for (uint16_t* color : colors) *color = static_cast<uint16_t>(dice.below(16) * 256);
     const int speed = dice.below(10);
-    s.speed = speed < 2 ? 0 : speed < 7 ? static_cast<int16_t>(dice.between(1, 1001)) : speed < 9 ? 32767 : any_int16(dice);
+    s.speed = speed < 2 ? 0
+            : speed < 7 ? static_cast<int16_t>(dice.between(1, 1001))
+            : speed < 9 ? 32767
+                        : any_int16(dice);
     const int signs = dice.below(10);
     s.hard_sign_amount = signs < 2 ? 0 : signs < 6 ? static_cast<int16_t>(dice.between(1, 60))
                        : signs < 9 ? static_cast<int16_t>(dice.chance(50) ? 4000 : 32767) : any_int16(dice);
@@ -284,6 +348,8 @@ void random_settings(Dice& dice, bool solo) {
     s.time_limit = dice.chance(75) ? 0 : dice.chance(90) ? static_cast<int16_t>(dice.between(1, 5)) : any_int16(dice);
     s.frag_limit = dice.chance(70) ? 0 : dice.chance(90) ? dice.between(1, 300) : dice.between(-1000, 100000);
     s.tree_depth = solo ? static_cast<int16_t>(dice.between(0, 4)) : 0;
+    if (!heavy && s.tree_depth >= deep_search_depth && s.balls_amount > deep_search_balls)
+        s.balls_amount = static_cast<int16_t>(dice.between(0, deep_search_balls));
 }
 
 std::string describe_settings() {
@@ -298,7 +364,8 @@ std::string describe_settings() {
 }
 
 int balls_in_play() {
-    return settings.balls_amount < 0 ? 0 : settings.balls_amount > ball_capacity ? ball_capacity : settings.balls_amount;
+    const int amount = settings.balls_amount;
+    return amount < 0 ? 0 : amount > ball_capacity ? ball_capacity : amount;
 }
 
 // One match through the menu's start, from a fresh script; the key queues and
@@ -316,7 +383,7 @@ void play_match(const Program& program, Dice& run_dice) {
     for (int i = 0; i < 64; ++i)  // edge values among the draws
         if (dice.chance(5)) script_random(dice.chance(50) ? 0.0 : 0.99999999999);
     script_set_clock(dice.between(0, 86400 * 3) + dice.below(100) / 100.0L);
-    random_settings(dice, &program == &solo_program);
+    random_settings(dice, &program == &solo_program, budget_seconds() >= deep_search_budget);
     match.ball_count = balls_in_play();
     match.planned_frames = dice.chance(80) ? dice.between(1, 400) : dice.between(400, longest_match);
     match.frame = match.keys_typed = 0;
@@ -327,6 +394,13 @@ void play_match(const Program& program, Dice& run_dice) {
     current_program = &match.wrapped;
     end_flag = false;
     set_mode(mode_menu);
+    {
+        std::lock_guard<std::mutex> hold(watch.lock);
+        watch.current = std::string(&program == &solo_program ? "solo" : "duel") + " match " +
+                        std::to_string(figures.matches + 1) +
+                        " (seed " + std::to_string(match.seed) + "), " + describe_settings();
+    }
+    mark_frame();
     start_match();
     check_state("after the match");
     if (current_mode() != mode_menu || end_flag) fault("the match did not hand back the menu");
@@ -334,23 +408,23 @@ void play_match(const Program& program, Dice& run_dice) {
     ++figures.matches;
 }
 
-uint64_t run_seed() {
-    const char* text = std::getenv("ZT_SOAK_SEED");
-    if (text && *text) return std::strtoull(text, nullptr, 0);
-    return (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+// Names a frame that runs long, while it runs: a search that never ends shows up
+// here with what it takes to replay it.
+void watch_frames(uint64_t seed) {
+    const int64_t slow = static_cast<int64_t>(slow_seconds() * 1e9);
+    long reported = -1;
+    while (watch.running) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const long serial = watch.frame_serial;
+        const int64_t began = watch.frame_began;
+        if (serial == reported || steady_nanoseconds() - began < slow) continue;
+        reported = serial;
+        std::lock_guard<std::mutex> hold(watch.lock);
+        std::fprintf(stderr, "soak: frame %d of run seed %" PRIu64 ", %s, has run for %.1f s\n",
+                     watch.frame_in_match.load(), seed, watch.current.c_str(), (steady_nanoseconds() - began) / 1e9);
+    }
 }
 
-double budget_seconds() {
-    const char* text = std::getenv("ZT_SOAK_SECONDS");
-    const double seconds = text && *text ? std::atof(text) : 5.0;
-    return seconds > 0 ? seconds : 5.0;
-}
-
-int longest_frames() {
-    const char* text = std::getenv("ZT_SOAK_LONGEST");
-    const int frames = text && *text ? std::atoi(text) : 6000;
-    return frames > 400 ? frames : 400;
-}
 
 void soak(const Program& program, const char* name, uint64_t tag) {
     static bool reserved = false;
@@ -370,6 +444,10 @@ void soak(const Program& program, const char* name, uint64_t tag) {
     deadline = begin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                            std::chrono::duration<double>(budget_seconds()));
     longest_match = longest_frames();
+    std::printf("soak %s: seed %" PRIu64 ", %.0f s\n", name, seed, budget_seconds());
+    std::fflush(stdout);
+    watch.running = true;
+    std::thread watchdog(watch_frames, seed);
     std::string failure;
     try {
         while (std::chrono::steady_clock::now() < deadline) play_match(program, run_dice);
@@ -380,13 +458,18 @@ void soak(const Program& program, const char* name, uint64_t tag) {
     } catch (const FatalExit& e) {
         failure = "fatal report: " + e.report;
     }
+    watch.running = false;
+    watchdog.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("soak %s: seed %" PRIu64 ", %ld matches, %ld frames, %ld checks in %.1f s; "
-                "longest body %d cells; start cell let off %ld times, %ld hard signs wiped, %ld limit ends, %ld pauses, %ld helps\n",
-                name, seed, figures.matches, figures.frames, figures.checks, seconds, figures.longest_body + 1, figures.start_cell_overlaps,
+                "longest body %d cells; start cell let off %ld times, %ld hard signs wiped, %ld limit ends, "
+                "%ld pauses, %ld helps\n",
+                name, seed, figures.matches, figures.frames, figures.checks, seconds, figures.longest_body + 1,
+                figures.start_cell_overlaps,
                 figures.wiped_hard_signs, figures.limit_ends, figures.pauses, figures.helps);
     if (!failure.empty())
-        FAIL() << name << ", seed " << seed << " (replay with ZT_SOAK_SEED=" << seed << "), match "
+        FAIL() << name << ", seed " << seed << " (replay with ZT_SOAK_SEED=" << seed << " ZT_SOAK_SECONDS="
+               << budget_seconds() << " ZT_SOAK_LONGEST=" << longest_match << "), match "
                << figures.matches + 1 << " (seed " << match.seed << "), frame " << match.frame << ", "
                << match.where << ": " << failure << "\n  settings: " << describe_settings();
 }
