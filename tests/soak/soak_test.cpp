@@ -58,6 +58,7 @@ struct Figures {
     long limit_ends = 0;           // matches ended by a time or frag limit
     long pauses = 0, helps = 0;
     int longest_body = 0;
+    double slowest_frame = 0;      // seconds, from one worm 1 turn to the next
 };
 
 // What the checker remembers from one check to the next.
@@ -95,7 +96,10 @@ int64_t steady_nanoseconds() {
 }
 
 void mark_frame() {
-    watch.frame_began = steady_nanoseconds();
+    const int64_t now = steady_nanoseconds();
+    const double seconds = (now - watch.frame_began) / 1e9;
+    if (match.frame > 1 && seconds > figures.slowest_frame) figures.slowest_frame = seconds;
+    watch.frame_began = now;
     watch.frame_in_match = match.frame;
     ++watch.frame_serial;
 }
@@ -462,9 +466,9 @@ void soak(const Program& program, const char* name, uint64_t tag) {
     watchdog.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("soak %s: seed %" PRIu64 ", %ld matches, %ld frames, %ld checks in %.1f s; "
-                "longest body %d cells; start cell let off %ld times, %ld hard signs wiped, %ld limit ends, "
+                "slowest frame %.3f s, longest body %d cells; start cell let off %ld times, %ld hard signs wiped, %ld limit ends, "
                 "%ld pauses, %ld helps\n",
-                name, seed, figures.matches, figures.frames, figures.checks, seconds, figures.longest_body + 1,
+                name, seed, figures.matches, figures.frames, figures.checks, seconds, figures.slowest_frame, figures.longest_body + 1,
                 figures.start_cell_overlaps,
                 figures.wiped_hard_signs, figures.limit_ends, figures.pauses, figures.helps);
     if (!failure.empty())
