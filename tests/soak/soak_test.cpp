@@ -15,8 +15,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <gtest/gtest.h>
