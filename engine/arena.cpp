@@ -2,8 +2,6 @@
 // reset with its wall block in columns 35..44.
 #include "engine/engine.h"
 
-constexpr int wall_first_column = 35, wall_last_column = 44;
-
 Probe probe_step(Direction direction, int16_t column, int16_t row) {
     Probe probe{{column, row}, false};
     switch (direction) {

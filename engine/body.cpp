@@ -4,6 +4,11 @@
 #include <cstring>
 #include "engine/engine.h"
 
+// Directions are numbered clockwise, so turns are sums modulo four.
+static Direction turned_left(Direction d) { return static_cast<Direction>((d + 3) % 4); }
+static Direction turned_right(Direction d) { return static_cast<Direction>((d + 1) % 4); }
+static Direction reversed(Direction d) { return static_cast<Direction>((d + 2) % 4); }
+
 static ScreenCell body_word(const Body& body, uint8_t character) {
     return static_cast<ScreenCell>(settings.background_color + body.color + character);
 }
@@ -17,10 +22,9 @@ void step_body(Body& body) {
     }
     // The coin is drawn only when the way ahead is blocked.
     const int coin = static_cast<int>(random_real() * 2.0);
-    const Direction left = static_cast<Direction>((body.direction + 3) % 4);
-    const Direction right = static_cast<Direction>((body.direction + 1) % 4);
-    const Direction tries[3] = {coin == 0 ? left : right, coin == 0 ? right : left,
-                                static_cast<Direction>((body.direction + 2) % 4)};
+    const Direction left = turned_left(body.direction);
+    const Direction right = turned_right(body.direction);
+    const Direction tries[3] = {coin == 0 ? left : right, coin == 0 ? right : left, reversed(body.direction)};
     for (Direction turn : tries) {
         probe = probe_step(turn, head.column, head.row);
         if (probe.passable) {

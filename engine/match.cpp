@@ -4,16 +4,16 @@
 #include "engine/engine.h"
 #include "navigation/navigation.h"
 
-// Shown in the last 24 columns of the status line; a name of our own.
-const char web_address[25] = "http://zoltrane.invalid/";
+// Shown at the end of the status line; a name of our own.
+const char web_address[web_address_length + 1] = "http://zoltrane.invalid/";
 
-constexpr int score_column = 29;
-constexpr int game_over_row = 24;
+constexpr int game_over_line_capacity = 128;  // what Enter ends is thrown away
+constexpr int error_out_of_memory = 203;
 
 void allocate_balls() {
     for (Body*& ball : balls) {
         ball = new (std::nothrow) Body();
-        if (!ball) fatal_error(203, CODE_LOCATION("engine/match.cpp"));
+        if (!ball) fatal_error(error_out_of_memory, CODE_LOCATION("engine/match.cpp"));
     }
 }
 
@@ -23,43 +23,43 @@ static int balls_in_play() {
     return amount < 0 ? 0 : amount > ball_capacity ? ball_capacity : amount;
 }
 
-static void place_body(Body& body, int16_t column, int16_t row, uint16_t color) {
-    body.segments[0] = {column, row};
+static void place_body(Body& body, CellPos start, uint16_t color) {
+    body.segments[0] = start;
     body.length = 0;
-    body.direction = dir_up;
+    body.direction = start_direction;
     body.color = color;
 }
 
 static void write_scores() {
-    goto_xy(score_column, 0);
-    write_int(score_1, 9);
+    goto_xy(score_column, status_row);
+    write_int(score_1, score_1_width);
     write_string(" :: ");
     write_int(score_2, 0);
 }
 
 static void draw_status_line() {
     text_color(settings.worm1_color >> 8);
-    goto_xy(26, 0);
+    goto_xy(worm_1_mark_column, status_row);
     write_string("══\x02");
     text_color(settings.worm2_color >> 8);
-    goto_xy(52, 0);
+    goto_xy(worm_2_mark_column, status_row);
     write_string("\x02══");
-    text_color(7);
-    goto_xy(56, 0);
+    text_color(status_text_color);  // and so for the rest of the match
+    goto_xy(web_address_column, status_row);
     write_string(web_address);
     write_scores();
 }
 
 void show_game_over() {
-    goto_xy(score_column, game_over_row);
+    goto_xy(game_over_column, game_over_row);
     write_string("game over!!!!");
-    char line[128];
+    char line[game_over_line_capacity];
     read_line(line, sizeof line);
 }
 
 static void place_hard_sign() {
-    const int column = static_cast<int>(random_real() * 80.0);
-    const int row = static_cast<int>(random_real() * 49.0);
+    const int column = static_cast<int>(random_real() * arena_columns);
+    const int row = static_cast<int>(random_real() * arena_rows);
     CellCode& cell = arena[cell_index(column, row)];
     if (cell != cell_empty || hard_sign_count >= settings.hard_sign_amount) return;
     cell = cell_hard_sign;
@@ -74,11 +74,11 @@ static bool move_balls(int count) {
         if (settings.active_ball) steer_active_ball(ball);
         else step_body(ball);
         const int16_t column = ball.segments[0].column;
-        if (column == 40 && ball.direction == dir_right) {
-            score_1 += ball.length + 1;
+        if (column == goal_column_right && ball.direction == dir_right) {
+            score_1 = wrapping_sum(score_1, ball.length + 1);
             goal = true;
-        } else if (column == 39 && ball.direction == dir_left) {
-            score_2 += ball.length + 1;
+        } else if (column == goal_column_left && ball.direction == dir_left) {
+            score_2 = wrapping_sum(score_2, ball.length + 1);
             goal = true;
         }
     }
@@ -88,7 +88,7 @@ static bool move_balls(int count) {
 static void write_counts(int count) {
     int32_t cells = 0;
     for (int i = 0; i < count; ++i) cells += balls[i]->length + 1;
-    goto_xy(0, 0);
+    goto_xy(counts_column, status_row);
     write_string("ъ ");
     write_int(hard_sign_count, 0);
     write_string("  \x02 ");
@@ -102,10 +102,10 @@ void run_match(Controller controller_1, Controller controller_2) {
     end_flag = false;
     hard_sign_count = 0;
     reset_arena(settings.wall_length);
-    place_body(worm_1, 59, 25, settings.worm1_color);
-    place_body(worm_2, 19, 25, settings.worm2_color);
+    place_body(worm_1, worm_1_start, settings.worm1_color);
+    place_body(worm_2, worm_2_start, settings.worm2_color);
     const int ball_count = balls_in_play();
-    for (int i = 0; i < ball_count; ++i) place_body(*balls[i], 79, 25, settings.ball_color);
+    for (int i = 0; i < ball_count; ++i) place_body(*balls[i], ball_start, settings.ball_color);
     draw_status_line();
 
     do {

@@ -13,7 +13,7 @@ constexpr char menu_credits[] = "a game of worms and balls";
 // Frame pacing: frame k of a match is due at start_time + k * frame_period.
 struct FrameClock {
     long double frame_period;  // seconds, 1 / speed; 0 until the first match
-    int32_t frame_count;
+    int32_t frame_count;       // wraps as a two's complement sum, never overflows
     long double start_time;    // moved later by every pause and help display
     long double last_reading;
 };

@@ -43,7 +43,7 @@ static int32_t match_seconds() {
     return static_cast<int32_t>(frame_clock.last_reading - frame_clock.start_time);
 }
 
-constexpr int clock_column = 16, status_row = 0, minutes_width = 3, seconds_a_minute = 60;
+constexpr int minutes_width = 3, seconds_a_minute = 60;  // the clock at clock_column of the status row
 
 // Columns 16 to 21 as "mmm:ss"; the seconds' leading zero follows the colon,
 // so a clock past 999 minutes grows to the right instead of losing its colon.
@@ -163,7 +163,7 @@ Direction next_direction(const Body& worm, KeyQueue& queue) {
 }
 
 Direction keyboard_controller() {
-    ++frame_clock.frame_count;
+    frame_clock.frame_count = wrapping_sum(frame_clock.frame_count, 1);
     wait_for_frame();
     draw_match_clock();
     check_time_limit();

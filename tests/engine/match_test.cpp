@@ -266,3 +266,45 @@ TEST(Match, ActiveBallsLeaveTheStartCellDownRightLeftUp) {
     run_match(worm_1_up, worm_2_up);
     EXPECT_EQ(frames, 2);
 }
+
+TEST(Match, SumsWrapAsTwosComplement) {
+    struct Case { int32_t a, b, sum; } cases[] = {
+        {2, 3, 5}, {-7, 3, -4}, {INT32_MAX, 1, INT32_MIN}, {INT32_MAX - 1, 4, INT32_MIN + 2},
+        {INT32_MAX, INT32_MAX, -2}, {INT32_MIN, -1, INT32_MAX}, {INT32_MIN, INT32_MIN, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapping_sum(c.a, c.b), c.sum) << c.a << " + " << c.b;
+}
+
+TEST(Match, AScoreNearTheLimitWrapsAndPassesNoFragLimit) {
+    start(1, 2);
+    before_balls = [](int frame) {
+        if (frame != 1) return;
+        score_1 = INT32_MAX - 1;
+        score_2 = INT32_MAX;
+        Body& a = ball(0);
+        a.length = 0; a.direction = dir_right; a.segments[0] = {39, 10};
+        Body& b = ball(1);
+        b.length = 1; b.direction = dir_left; b.segments[0] = {40, 30}; b.segments[1] = {41, 30};
+        cell_at(39, 10) = cell_head;
+        cell_at(40, 30) = cell_head;
+        cell_at(41, 30) = cell_body;
+    };
+    run_match(worm_1_up, worm_2_up);
+    EXPECT_EQ(score_1, INT32_MAX);
+    EXPECT_EQ(score_2, INT32_MIN + 1);
+    start(2, 1);
+    settings.frag_limit = 10;  // no Enter is scripted: a game over would run out of keys
+    before_balls = [](int frame) {
+        if (frame != 1) return;
+        score_1 = INT32_MAX;
+        Body& a = ball(0);
+        a.length = 2; a.direction = dir_right;
+        a.segments[0] = {39, 10}; a.segments[1] = {38, 10}; a.segments[2] = {37, 10};
+        for (int i = 0; i < 3; ++i) cell_at(37 + i, 10) = i == 2 ? cell_head : cell_body;
+    };
+    at_frame_start = [](int frame) {
+        if (frame == 2) { EXPECT_EQ(page_text(0, 29, 15), "-2147483646 :: "); }
+    };
+    EXPECT_NO_THROW(run_match(worm_1_up, worm_2_up));
+    EXPECT_EQ(score_1, INT32_MIN + 2);  // frame 2 takes the ball on to column 41
+}
