@@ -31,6 +31,12 @@ typedef uint16_t CellIndex;
 
 constexpr int cell_index(int column, int row) { return column * arena_rows + row; }
 
+// The column and row of an arena index, computed: a table of them made the
+// search no faster.
+constexpr CellPos cell_position(unsigned cell) {
+    return CellPos{static_cast<int16_t>(cell / arena_rows), static_cast<int16_t>(cell % arena_rows)};
+}
+
 // The four neighbours of every cell, by Direction, wrapping at the edges.
 struct NeighbourTable {
     CellIndex cell[arena_cells][4];

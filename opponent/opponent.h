@@ -35,11 +35,6 @@ extern SearchListener search_listener;  // null: nobody listens
 
 void take_snapshot(const CellCode* arena, const Body* const worms[2], Body* const* balls,
                    int16_t ball_count, int16_t depth);
-// The column and row of an arena index, computed: a table of them made the
-// bench no faster.
-inline CellPos cell_position(unsigned cell) {
-    return CellPos{static_cast<int16_t>(cell / arena_rows), static_cast<int16_t>(cell % arena_rows)};
-}
 
 Direction computer_controller();
 Direction choose_direction(const CellCode* arena, const Body* const worms[2], Body* const* balls,

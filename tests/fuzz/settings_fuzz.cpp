@@ -24,7 +24,7 @@ static bool same_on_lines(const Settings& a, const Settings& b, int line_count) 
 }
 
 static bool same_settings(const Settings& a, const Settings& b) {
-    return same_but_depth(a, b) && a.tree_depth == b.tree_depth;
+    return same_on_lines(a, b, max_settings_lines);
 }
 
 // One folder for the whole run, in memory where the system offers it, so that

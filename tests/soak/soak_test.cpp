@@ -24,6 +24,7 @@
 #include "engine/engine.h"
 #include "opponent/opponent.h"
 #include "frontend/frontend.h"
+#include "frontend/settings.h"
 #include "solo/solo.h"
 #include "duel/duel.h"
 #include "tests/frontend/support.h"
@@ -355,6 +356,7 @@ void random_settings(Dice& dice, bool solo, bool heavy) {
     s.tree_depth = solo ? static_cast<int16_t>(dice.between(0, 4)) : 0;
     if (!heavy && s.tree_depth >= deep_search_depth && s.balls_amount > deep_search_balls)
         s.balls_amount = static_cast<int16_t>(dice.between(0, deep_search_balls));
+    clamp_settings(s);  // as every way into the settings does: the file, the menu
 }
 
 std::string describe_settings() {
