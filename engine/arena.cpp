@@ -1,12 +1,17 @@
-// The arena: neighbour steps by the field's table, the field's picture, and the
+// The arena: neighbour steps with wrap-around, the field's picture, and the
 // reset with its wall block in columns 35..44.
 #include "engine/engine.h"
 
 Probe probe_step(Direction direction, int16_t column, int16_t row) {
-    // Anything but up, right or down steps left, as it always has.
-    const int way = direction == dir_up || direction == dir_right || direction == dir_down ? direction : dir_left;
-    const CellIndex next = neighbour_table.cell[cell_index(column, row)][way];
-    return Probe{cell_position(next), is_passable(arena[next])};
+    Probe probe{{column, row}, false};
+    switch (direction) {
+    case dir_up: probe.next.row = static_cast<int16_t>((row + arena_rows - 1) % arena_rows); break;
+    case dir_right: probe.next.column = static_cast<int16_t>((column + 1) % arena_columns); break;
+    case dir_down: probe.next.row = static_cast<int16_t>((row + 1) % arena_rows); break;
+    default: probe.next.column = static_cast<int16_t>((column + arena_columns - 1) % arena_columns); break;
+    }
+    probe.passable = is_passable(arena[cell_index(probe.next.column, probe.next.row)]);
+    return probe;
 }
 
 // Field row r is screen row r + 1: row 0 of the page is the status line.

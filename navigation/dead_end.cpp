@@ -2,7 +2,7 @@
 // level per pass, until it knows whether they are one area and, if not, the largest.
 #include "navigation/navigation.h"
 
-static void fill_region_labels(const CellCode* __restrict arena) {
+static void fill_region_labels(const CellCode* arena) {
     for (int i = 0; i < arena_cells; ++i)
         nav_scratch.label_map[i] = uint16_t(!is_passable(arena[i]) * region_blocked);
 }

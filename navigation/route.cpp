@@ -7,7 +7,7 @@
 // Written as arithmetic so that it vectorizes.
 static_assert(label_unvisited == 0xFFFF && label_sign == 0xFFFE && label_blocked == 0,
               "fill_route_labels relies on these codes");
-static void fill_route_labels(const CellCode* __restrict arena) {
+static void fill_route_labels(const CellCode* arena) {
     for (int i = 0; i < arena_cells; ++i) {
         uint16_t empty = arena[i] == cell_empty;
         uint16_t sign = arena[i] == cell_hard_sign;
