@@ -181,10 +181,8 @@ TEST(Match, AClosedInBallOnTheLineScoresEveryFrameAsItShrinks) {
     EXPECT_EQ(ball(0).length, 0);
 }
 
-TEST(Match, TwoGoalsInOneFrameBothShow) {
-    start(1, 2);
-    before_balls = [](int frame) {
-        if (frame != 1) return;
+// Ball 0 a lone head about to score for worm 1, ball 1 of length 1 for worm 2.
+static void place_two_scorers() {
         Body& a = ball(0);
         a.length = 0; a.direction = dir_right; a.segments[0] = {39, 10};
         Body& b = ball(1);
@@ -192,6 +190,13 @@ TEST(Match, TwoGoalsInOneFrameBothShow) {
         cell_at(39, 10) = cell_head;
         cell_at(40, 30) = cell_head;
         cell_at(41, 30) = cell_body;
+}
+
+TEST(Match, TwoGoalsInOneFrameBothShow) {
+    start(1, 2);
+    before_balls = [](int frame) {
+        if (frame != 1) return;
+        place_two_scorers();
     };
     run_match(worm_1_up, worm_2_up);
     EXPECT_EQ(score_1, 1);
@@ -281,13 +286,7 @@ TEST(Match, AScoreNearTheLimitWrapsAndPassesNoFragLimit) {
         if (frame != 1) return;
         score_1 = INT32_MAX - 1;
         score_2 = INT32_MAX;
-        Body& a = ball(0);
-        a.length = 0; a.direction = dir_right; a.segments[0] = {39, 10};
-        Body& b = ball(1);
-        b.length = 1; b.direction = dir_left; b.segments[0] = {40, 30}; b.segments[1] = {41, 30};
-        cell_at(39, 10) = cell_head;
-        cell_at(40, 30) = cell_head;
-        cell_at(41, 30) = cell_body;
+        place_two_scorers();
     };
     run_match(worm_1_up, worm_2_up);
     EXPECT_EQ(score_1, INT32_MAX);
