@@ -187,6 +187,34 @@ TEST_F(Solo, APacedMatchSleepsBetweenFrames) {
     ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
 }
 
+// Speed 0 or below in the file: the menu shows 1, the match goes at one frame a
+// second by its own clock, and the file holds 1 once written back.
+class SoloSlowest : public Solo, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SoloSlowest, SpeedAtOrBelowZeroPlaysAtOneFrameASecond) {
+    std::string settings = test_settings;
+    settings.replace(settings.find("10\r\n0\r\n0\r\n10"), 2, GetParam());
+    ASSERT_NO_FATAL_FAILURE(ProgramPane::start_in_menu(settings.c_str()));
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(14, 3, "speed (fps)       1 "));
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    int column = 0, row = 0, row_then = 0;
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:01"));
+    ASSERT_TRUE(wait_for_worm_2(column, row_then, [](int, int, int, int) { return true; })) << screen;
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:04"));
+    ASSERT_TRUE(wait_for_worm_2(column, row, [](int, int, int, int) { return true; })) << screen;
+    int steps = (row_then - row + 49) % 49;  // up its column, one row a frame
+    EXPECT_GE(steps, 2) << "frames over three seconds";
+    EXPECT_LE(steps, 4) << "frames over three seconds";
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+    std::string expected = test_settings;
+    expected.replace(expected.find("10\r\n0\r\n0\r\n10"), 2, "1");
+    EXPECT_EQ(read_settings(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZeroAndNegative, SoloSlowest, ::testing::Values("0", "-5"));
+
 // The settings above with 32 balls and tree depth 12: the first frame's search
 // takes minutes.
 static const char* const deep_settings =
