@@ -1,17 +1,16 @@
 // The terminal's side of a replay: the recorded pace, the viewer's keys (space
 // pauses, + and - change the pace, F10 or q leaves) and the end of a replay.
-#include <errno.h>
-#include <poll.h>
-#include <time.h>
-#include <unistd.h>
-#include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include "console/journal.h"
 
 // From terminal.cpp: the page shown and the terminal's keys taken in, without
-// waiting; a key typed (a PC code), or -1; a nap that ends early on input.
+// waiting; the clock that stands while the program is stopped or the terminal
+// too small, so that a replay stands then too; a key typed (a PC code), or -1;
+// a nap that ends early on input.
 void show_page_now();
+long double standing_clock();
 int live_key();
 void nap_for_input(int milliseconds);
 
@@ -24,18 +23,12 @@ constexpr int nap_ms = 20;  // how often the viewer's keys are looked at while w
 static int pace = normal_pace;
 static bool anchored;
 static long double anchor_recorded;  // this recorded time was shown ...
-static int64_t anchor_real;          // ... at this monotonic time, in nanoseconds
+static long double anchor_real;      // ... at this standing-clock time
 static long double position;         // the last recorded time reached
-
-static int64_t now_ns() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 static void anchor_here() {
     anchor_recorded = position;
-    anchor_real = now_ns();
+    anchor_real = standing_clock();
     anchored = true;
 }
 
@@ -83,10 +76,10 @@ void replay_pace(long double recorded) {
         show_page_now();
         take_viewer_keys();
         if (paces[pace] == 0) return anchor_here();
-        long double due_ns = anchor_real + (recorded - anchor_recorded) * 1e9L / paces[pace];
-        int64_t left = static_cast<int64_t>(due_ns) - now_ns();
+        long double due = anchor_real + (recorded - anchor_recorded) / paces[pace];
+        long double left = due - standing_clock();
         if (left <= 0) return;
-        int ms = static_cast<int>((left + 999999) / 1000000);
+        int ms = static_cast<int>(ceill(left * 1000));
         nap_for_input(ms < nap_ms ? ms : nap_ms);
     }
 }

@@ -693,9 +693,12 @@ int read_key() {
     }
 }
 
-// For the replay's viewer (console/replay_terminal.cpp): the page shown, a key
-// typed or -1, and a nap that input or a waking signal ends early (-1: no end).
+// For the replay's viewer (console/replay_terminal.cpp): the page shown, the
+// clock that stands while stopped or too small, a key typed or -1, and a nap
+// that input or a waking signal ends early (-1: no end).
 void show_page_now() { show_page(); }
+
+long double standing_clock() { return live_clock(); }
 
 int live_key() {
     show_page();
