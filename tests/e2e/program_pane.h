@@ -81,8 +81,9 @@ protected:
         return false;
     }
     // The program's process id: the one child of the pane's shell.
-    int program_pid() const {
-        std::string shell = tmux_format(tmux, "#{pane_pid}");
+    int program_pid() const { return program_pid(tmux); }
+    static int program_pid(const TmuxSession& session) {
+        std::string shell = tmux_format(session, "#{pane_pid}");
         std::ifstream in("/proc/" + shell + "/task/" + shell + "/children");
         int pid = 0;
         in >> pid;

@@ -167,6 +167,26 @@ TEST_F(Replay, QLeavesAndPlusRunsFaster) {
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), 5.0);
 }
 
+// A replay stopped for three seconds stands still as a match does, and then
+// plays the rest at its pace: it ends that much later, not at once.
+TEST_F(Replay, AStoppedReplayGoesOnWhereItStood) {
+    auto recorded = std::chrono::steady_clock::now();
+    record_match();
+    const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - recorded).count();
+    ASSERT_NO_FATAL_FAILURE(start_replay());
+    auto begun = std::chrono::steady_clock::now();
+    ASSERT_TRUE(tmux_wait_for_text(replay, "http://zoltrane.invalid/", wait_seconds));
+    int pid = program_pid(replay);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    nap(3);
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_EQ(replay_status(), 0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    std::printf("recorded in %.1f s, replayed with 3 s stopped in %.1f s\n", run, took);
+    EXPECT_GT(took, run + 1.5) << "the replay caught up on the time it stood";
+}
+
 TEST_F(Replay, ADamagedTailPlaysUpToItAndSaysWhere) {
     record_match();
     std::vector<std::string> lines;
