@@ -114,29 +114,51 @@ protected:
     }
 };
 
+// What a child process ended with: its exit code (128 + the signal that ended
+// it) and what it wrote to the pipe it was given.
+struct ChildEnd {
+    int code;
+    std::string said;
+};
+
+// Runs body in a child process, which ends it with _exit.
+ChildEnd in_child(const std::function<void(int said)>& body) {
+    int link[2];
+    if (pipe(link) != 0) return {-1, ""};
+    pid_t child = fork();
+    if (child == 0) {
+        close(link[0]);
+        body(link[1]);
+        _exit(0);
+    }
+    close(link[1]);
+    ChildEnd end{0, ""};
+    char chunk[256];
+    for (ssize_t got; (got = read(link[0], chunk, sizeof chunk)) > 0;) end.said.append(chunk, size_t(got));
+    close(link[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    end.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return end;
+}
+
+// In a child: text to the pipe, then the exit code.
+[[noreturn]] void say_and_exit(int said, const std::string& text, int code) {
+    if (write(said, text.data(), text.size()) < 0) _exit(101);
+    _exit(code);
+}
+
 // Runs call in a child process as an ordinary player (nobody, when the tests run
 // as root, who may write anything), and gives its fatal error code (0: none)
 // and the line in words.
 int as_player(const std::function<void()>& call, std::string* detail = nullptr) {
-    int link[2];
-    if (pipe(link) != 0) return -1;
-    pid_t child = fork();
-    if (child == 0) {
-        close(link[0]);
+    ChildEnd end = in_child([&](int said) {
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(100);
         FatalExit exit = outcome(call);
-        if (write(link[1], exit.detail.data(), exit.detail.size()) < 0) _exit(101);
-        _exit(exit.code);
-    }
-    close(link[1]);
-    std::string said;
-    char chunk[256];
-    for (ssize_t got; (got = read(link[0], chunk, sizeof chunk)) > 0;) said.append(chunk, size_t(got));
-    close(link[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (detail) *detail = said;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        say_and_exit(said, exit.detail, exit.code);
+    });
+    if (detail) *detail = end.said;
+    return end.code;
 }
 
 // Makes path the player's: nobody's when the tests run as root.
@@ -505,19 +527,11 @@ TEST_F(Writing, AWritableFileInAFolderThePlayerMayNotWriteIsRewrittenInPlace) {
 // child's own (as root, or as a user namespace's root where that is allowed).
 TEST_F(Writing, AFullDiskKeepsTheOldFile) {
     fs::create_directory(dir / "small");
-    int link[2];
-    ASSERT_EQ(pipe(link), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        close(link[0]);
-        auto say = [&](const std::string& text, int code) {
-            if (write(link[1], text.data(), text.size()) < 0) _exit(101);
-            _exit(code);
-        };
+    ChildEnd end = in_child([&](int said) {
         int flags = CLONE_NEWNS | (geteuid() == 0 ? 0 : CLONE_NEWUSER);
         if (unshare(flags) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("tmpfs", at("small").c_str(), "tmpfs", 0, "size=16k,nr_inodes=16") != 0)
-            say(std::string("no tmpfs of our own: ") + std::strerror(errno), 200);
+            say_and_exit(said, std::string("no tmpfs of our own: ") + std::strerror(errno), 200);
         spill(dir / "small/gamma.zt1", normal_text);
         int fill = open(at("small/fill").c_str(), O_WRONLY | O_CREAT, 0600);
         char page[4096] = {};
@@ -528,18 +542,12 @@ TEST_F(Writing, AFullDiskKeepsTheOldFile) {
         std::string seen = slurp(dir / "small/gamma.zt1"), listing;
         for (const auto& entry : fs::directory_iterator(dir / "small")) listing += entry.path().filename().string() + " ";
         bool kept = seen == normal_text && listing.size() == std::strlen("gamma.zt1 fill ");
-        say(exit.detail + (kept ? "" : " | changed: " + listing), exit.code);
-    }
-    close(link[1]);
-    std::string said;
-    char chunk[256];
-    for (ssize_t got; (got = read(link[0], chunk, sizeof chunk)) > 0;) said.append(chunk, size_t(got));
-    close(link[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 200) GTEST_SKIP() << said;
-    EXPECT_EQ(WEXITSTATUS(status), ENOSPC) << said;
+        say_and_exit(said, exit.detail + (kept ? "" : " | changed: " + listing), exit.code);
+    });
+    const std::string& said = end.said;
+    if (end.code == 200) GTEST_SKIP() << said;
+    ASSERT_LT(end.code, 128) << "the child was ended by a signal";
+    EXPECT_EQ(end.code, ENOSPC) << said;
     EXPECT_EQ(said, "solo: cannot write settings: " + at("small/gamma.zt1") + ": No space left on device");
 }
 
