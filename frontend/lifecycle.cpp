@@ -24,11 +24,12 @@ static const char* own_path(char* path, size_t capacity) {
 
 static void print_usage(const Program& program, FILE* out) {
     std::fprintf(out,
-                 "Usage: %s [--settings FILE]\n"
-                 "       %s --record FILE [--settings FILE]\n"
-                 "       %s --replay FILE\n"
+                 "Usage: %s%s [--settings FILE]\n"
+                 "       %s%s --record FILE [--settings FILE]\n"
+                 "       %s%s --replay FILE\n"
                  "       %s --help | --version\n",
-                 program.name, program.name, program.name, program.name);
+                 program.name, program.own_usage, program.name, program.own_usage, program.name,
+                 program.own_usage, program.name);
 }
 
 static void print_help(const Program& program) {
@@ -72,6 +73,15 @@ static int read_command_line(const Program& program, int argc, char** argv, char
             journal_path = recording ? recording : replayed;
             replay = replayed != nullptr;
             continue;
+        }
+        const int own = program.own_option ? program.own_option(argc, argv, i) : 0;
+        if (own > 0) {
+            i += own - 1;
+            continue;
+        }
+        if (own < 0) {
+            print_usage(program, stderr);
+            return exit_usage;
         }
         if (std::strcmp(arg, "--help") == 0) {
             print_help(program);
