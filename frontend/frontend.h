@@ -60,7 +60,7 @@ struct Program {
     const char* about;         // --help: what the program is and its keys, lines ending in "\n"
     // The program's own options, or null: how many arguments from argv[i] on
     // are one of them (0: none of its own, -1: its own but wrong), and their
-    // part of the usage line.
+    // words in the usage (null: none).
     int (*own_option)(int argc, char** argv, int i);
     const char* own_usage;
 };

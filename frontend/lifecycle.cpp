@@ -24,12 +24,12 @@ static const char* own_path(char* path, size_t capacity) {
 
 static void print_usage(const Program& program, FILE* out) {
     std::fprintf(out,
-                 "Usage: %s%s [--settings FILE]\n"
-                 "       %s%s --record FILE [--settings FILE]\n"
-                 "       %s%s --replay FILE\n"
+                 "Usage: %s [--settings FILE]\n"
+                 "       %s --record FILE [--settings FILE]\n"
+                 "       %s --replay FILE\n"
                  "       %s --help | --version\n",
-                 program.name, program.own_usage, program.name, program.own_usage, program.name,
-                 program.own_usage, program.name);
+                 program.name, program.name, program.name, program.name);
+    if (program.own_usage) std::fprintf(out, "The first three may begin with %s.\n", program.own_usage);
 }
 
 static void print_help(const Program& program) {

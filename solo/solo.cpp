@@ -79,5 +79,5 @@ const Program solo_program = {
     "the balls heading for the goal line, the balls it can reach and the room to move;\n"
     "it ignores the tree depth and thinks for 60% of a frame, or --think MS milliseconds.\n"
     "A recording of a match against it replays with the same --opponent and --think.\n",
-    solo_option, " [--opponent classic|strong] [--think MS]",
+    solo_option, "--opponent classic|strong and --think MS",
 };
