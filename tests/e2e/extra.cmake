@@ -34,3 +34,5 @@ zt_e2e_test(duel 90 duel)
 zt_e2e_test(settings 90 solo duel)
 # solo against a rough world: no terminal, lost terminal, stops, signals, stray bytes.
 zt_e2e_test(robust 120 solo)
+# solo against the strong computer: its pace, and a recorded match replayed.
+zt_e2e_test(strong 120 solo)
