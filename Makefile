@@ -4,7 +4,7 @@ BUILD := build
 CHECKED := build-checked
 PREFIX ?= /usr/local
 
-.PHONY: all build play test test-tools bench install clean
+.PHONY: all build play test test-tools bench tournament install clean
 
 all: build
 
@@ -58,3 +58,10 @@ install: build
 # takes nothing of theirs.
 clean:
 	rm -rf $(BUILD) $(CHECKED)
+
+# The computers' tables: strong against classic and against idle and random
+# worms, headless and the same from the same seed (tools/tables.sh says which).
+tournament: build
+	@if [ ! -x $(BUILD)/tools/tournament ]; then \
+		echo "make tournament needs GoogleTest (the tool is built with the tests)" >&2; exit 1; fi
+	JOBS=$(JOBS) tools/tables.sh $(BUILD)/tools/tournament

@@ -12,7 +12,8 @@ constexpr int32_t goal_weight = 256;       // one point scored
 constexpr int32_t heading_weight = 128;    // a point of a ball on its way to a goal, at the far end
 constexpr int32_t distance_weight = 3;     // a cell between a worm and the ball it should reach
 constexpr int32_t stuck_weight = 96;       // a worm with no free cell beside its head
-constexpr int32_t length_weight = 4;       // a worm's segment: the more it covers, the more it turns
+constexpr int32_t length_weight = 12;      // a worm's segment: the more it covers, the more it turns
+constexpr int32_t guard_weight = 40;       // a worm's segment on the far side of the goal line, in its open rows
 constexpr int strong_shift = max_tree_depth;  // the snapshot's shift: iterations run from here down
 
 enum Bound : uint8_t { bound_exact = 1, bound_lower = 2, bound_upper = 3 };
@@ -61,6 +62,11 @@ struct Search {
     bool active_balls;
     bool lane_right[arena_rows], lane_left[arena_rows];  // rows where the goal line is open
     uint16_t sign_distance[arena_cells];                  // steps to the nearest hard sign
+    CellIndex sign_cell[arena_cells];                     // and its cell
+    // Bit w: a cell where worm w's body bars the other's goals and not its own
+    // (worm 1 just right of the line, worm 2 just left of it, in open rows).
+    uint8_t guard_zone[arena_cells];
+    int guards[2];  // worm w's cells in its zone
     uint64_t first_node, next_check;  // on strong_calls
     int checks;
     long double deadline;
@@ -95,6 +101,7 @@ struct Move {
     CellCode old;
     Direction direction;
     uint64_t hash;
+    int guards;  // the mover's, if a worm
 };
 
 // Body b moves onto cell (a neighbour of its head, or the head itself when it
@@ -103,7 +110,10 @@ struct Move {
 inline Move make_move(int cell, int frames_left, int b, Direction direction) {
     SearchSnapshot& s = search_snapshot;
     CellIndex* seg = s.cells[b] + frames_left;
-    Move m{static_cast<CellIndex>(cell), 0, s.lengths[b], s.search_arena[cell], s.directions[b], run.hash};
+    Move m{static_cast<CellIndex>(cell), 0, s.lengths[b], s.search_arena[cell], s.directions[b], run.hash,
+           b < 2 ? run.guards[b] : 0};
+    const uint8_t zone = b < 2 ? static_cast<uint8_t>(1u << b) : 0;
+    if (m.old != cell_head && (run.guard_zone[cell] & zone)) run.guards[b]++;
     uint64_t h = run.hash ^ head_key(b, seg[0]) ^ head_key(b, cell) ^ keys.direction[b][s.directions[b]] ^
                  keys.direction[b][direction];
     if (m.old != cell_head) h ^= keys.cell[cell];
@@ -120,6 +130,7 @@ inline Move make_move(int cell, int frames_left, int b, Direction direction) {
         s.lengths[b] = static_cast<int16_t>(kept);
         s.search_arena[m.tail] = cell_empty;
         h ^= keys.cell[m.tail];
+        if (run.guard_zone[m.tail] & zone) run.guards[b]--;
     }
     run.hash = h;
     return m;
@@ -132,6 +143,7 @@ inline void undo_move(int b, const Move& m) {
     s.search_arena[m.cell] = m.old;
     s.directions[b] = m.direction;
     run.hash = m.hash;
+    if (b < 2) run.guards[b] = m.guards;
 }
 
 inline int column_of(int cell) { return position_table.cell[cell].column; }
@@ -152,6 +164,24 @@ inline int distance(int from, int to) {
 // the nearer the surer; the sign says for whom.
 inline int32_t heading_value(int cell, Direction d, int worth) {
     int column = column_of(cell), row = row_of(cell);
+    if (run.active_balls) {
+        // An active ball turns every frame for its nearest hard sign: what
+        // counts is whether its way there crosses the goal line, and how. Once
+        // that sign is eaten on the line searched, where it goes is not known.
+        if (run.sign_distance[cell] == far_away) return 0;
+        int target = run.sign_cell[cell];
+        if (search_snapshot.search_arena[target] != cell_hard_sign) return 0;
+        int dx = column_of(target) - column;
+        if (dx > arena_columns / 2) dx -= arena_columns;
+        if (dx < -arena_columns / 2) dx += arena_columns;
+        int near = arena_columns - static_cast<int>(run.sign_distance[cell]);
+        if (near < 0) near = 0;
+        int to_right = (goal_column_right - column + arena_columns) % arena_columns;
+        int to_left = (column - goal_column_left + arena_columns) % arena_columns;
+        if (dx > 0 && to_right > 0 && to_right <= dx) return worth * (heading_weight * near / arena_columns);
+        if (dx < 0 && to_left > 0 && to_left <= -dx) return -worth * (heading_weight * near / arena_columns);
+        return 0;
+    }
     if (d == dir_right && run.lane_right[row]) {
         int steps = (goal_column_right - column + arena_columns - 1) % arena_columns + 1;
         return worth * (heading_weight + heading_weight * (arena_columns - steps) / arena_columns);
@@ -195,6 +225,7 @@ int32_t evaluate() {
     if (free_beside(worm_1) == 0) value -= stuck_weight;
     if (free_beside(worm_2) == 0) value += stuck_weight;
     value += length_weight * (s.lengths[0] - s.lengths[1]);
+    value += guard_weight * (run.guards[0] - run.guards[1]);
     return value;
 }
 
@@ -356,6 +387,25 @@ void find_lanes() {
     }
 }
 
+// Where each worm's body bars the other's goals: worm 1 in the columns right
+// of the line up to the wall block's edge, where a ball heading left must pass
+// before it scores, worm 2 left of it; and how many cells each holds now.
+void find_guard_zones() {
+    const SearchSnapshot& s = search_snapshot;
+    for (int c = 0; c < arena_cells; c++) {
+        int column = column_of(c), row = row_of(c);
+        uint8_t zone = 0;
+        if (column > goal_column_right && column <= wall_last_column && run.lane_left[row]) zone |= 1;
+        if (column < goal_column_left && column >= wall_first_column && run.lane_right[row]) zone |= 2;
+        run.guard_zone[c] = zone;
+    }
+    for (int w = 0; w < 2; w++) {
+        run.guards[w] = 0;
+        for (int k = 0; k <= s.lengths[w]; k++)
+            run.guards[w] += (run.guard_zone[s.cells[w][strong_shift + k]] >> w) & 1;
+    }
+}
+
 // Steps from every free cell to the nearest hard sign, as the field stands:
 // what an active ball in the search heads for.
 void measure_sign_distances() {
@@ -366,6 +416,7 @@ void measure_sign_distances() {
         run.sign_distance[c] = far_away;
         if (a[c] == cell_hard_sign) {
             run.sign_distance[c] = 0;
+            run.sign_cell[c] = static_cast<CellIndex>(c);
             frontier[tail++] = static_cast<CellIndex>(c);
         }
     }
@@ -375,6 +426,7 @@ void measure_sign_distances() {
             int n = neighbour(c, d);
             if (run.sign_distance[n] != far_away || !is_passable(a[n])) continue;
             run.sign_distance[n] = static_cast<uint16_t>(run.sign_distance[c] + 1);
+            run.sign_cell[n] = run.sign_cell[c];
             frontier[tail++] = static_cast<CellIndex>(n);
         }
     }
@@ -395,6 +447,7 @@ Direction strong_direction(const CellCode* arena, const Body* const worms[2], Bo
     run.deadline = start + think_seconds;
     run.stopped = run.given_up = false;
     find_lanes();
+    find_guard_zones();
     if (run.active_balls) measure_sign_distances();
     strong_report = StrongReport{0, 0, 0};
 

@@ -226,13 +226,13 @@ void describe(const Player& p, char* text, size_t capacity) {
     }
 }
 
-int usage() {
-    std::fprintf(stderr,
+int usage(FILE* out = stderr) {
+    std::fprintf(out,
                  "Usage: tournament [--a PLAYER] [--b PLAYER] [--matches N] [--seed S] [--frames F]\n"
                  "                  [--frags L] [--balls N] [--active 0|1] [--nevtupik 0|1] [--speed FPS]\n"
                  "                  [--walls LENGTH] [--signs N] [--jobs J] [--node-ns NS] [--real-clock]\n"
                  "PLAYER: classic[:DEPTH] | strong[:MS] | idle | random (default: --a strong --b classic:4)\n");
-    return 64;
+    return out == stderr ? 64 : 0;
 }
 
 bool read_options(int argc, char** argv) {
@@ -334,6 +334,7 @@ bool play_all(Result* results) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return usage(stdout);
     if (!read_options(argc, argv)) return usage();
     think_clock = options.real_clock ? machine_clock : counted_clock;
     allocate_balls();
