@@ -119,7 +119,8 @@ extern const char* settings_program;  // the name those lines start with
 
 // The file to use, into path (settings_path_capacity bytes): name in the current
 // folder when there is one; else the per-user file, copied there from the
-// shipped default (share/zoltrane above program_path's folder) when missing.
+// shipped default when missing: the data folder, found from program_path's
+// folder by the way the build configured (../share/zoltrane by default).
 // Nothing anywhere ends the program with error_file_not_found.
 void locate_settings(const char* name, const char* program_path, char* path);
 // The places locate_settings looks in, one indented line each, for --help.

@@ -319,16 +319,20 @@ static bool user_folder(char* folder) {
     return written < settings_path_capacity;
 }
 
-// The shipped defaults: share/zoltrane in the folder above the program's own
-// (the path is the kernel's, links resolved, so taking two names off is "..").
+// The shipped defaults: the data folder as the build placed it from the
+// program's folder. The program's path is the kernel's, links resolved, so each
+// ".." of the way takes one name off; none may climb above /.
 static bool default_folder(const char* program_path, char* folder) {
     if (!program_path || program_path[0] != '/') return false;
-    const char* end = std::strrchr(program_path, '/');
-    while (end > program_path && end[-1] != '/') --end;
-    if (end == program_path) return false;  // a program in / has no folder above
-    int prefix = int(end - program_path) - 1;
-    return std::snprintf(folder, settings_path_capacity, "%.*s/share/zoltrane", prefix, program_path) <
-           settings_path_capacity;
+    int length = int(std::strrchr(program_path, '/') - program_path);  // the program's folder
+    const char* way = ZT_DEFAULTS_FROM_PROGRAMS;
+    while (way[0] == '.' && way[1] == '.' && (way[2] == '/' || way[2] == 0)) {
+        if (length == 0) return false;
+        while (program_path[--length] != '/') {}
+        way += way[2] ? 3 : 2;
+    }
+    return std::snprintf(folder, settings_path_capacity, "%.*s%s%s", length, program_path, way[0] ? "/" : "",
+                         way) < settings_path_capacity;
 }
 
 static bool name_present(const char* path) {
