@@ -24,14 +24,16 @@ if(ZT_DEB)
   if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Zoltrane developers <zoltrane@localhost>")
   endif()
-  # The libraries' packages as dpkg-shlibdeps reads them off the programs; without
-  # it, the names Debian and Ubuntu have given ncursesw's runtime since 2015.
+  # The libraries' packages as dpkg-shlibdeps reads them off the programs (CPack
+  # finds the programs with file); without them, the names Debian and Ubuntu
+  # have given the runtime libraries since 2015.
   find_program(ZT_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(ZT_DPKG_SHLIBDEPS)
+  find_program(ZT_FILE file)
+  if(ZT_DPKG_SHLIBDEPS AND ZT_FILE)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
-    message(WARNING "dpkg-shlibdeps (Debian: dpkg-dev) is missing: the .deb depends on "
-                    "libncursesw6 and libtinfo6 as written, not as found")
+    message(WARNING "dpkg-shlibdeps or file (Debian: dpkg-dev, file) is missing: the .deb "
+                    "depends on libncursesw6 and libtinfo6 as written, not as found")
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libncursesw6, libtinfo6")
   endif()
 else()

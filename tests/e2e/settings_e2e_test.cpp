@@ -65,8 +65,11 @@ TEST_F(CommandLine, HelpVersionAndBadOptionsNeedNoTerminal) {
         std::string name = p.name;
         Ran version = run(p.path, "--version");
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, name + " (Zoltrane) 1.01\n");
+        EXPECT_EQ(version.out, name + " (Zoltrane) " ZT_VERSION "\n");
         EXPECT_EQ(version.err, "");
+        Ran short_version = run(p.path, "-V");
+        EXPECT_EQ(short_version.status, 0);
+        EXPECT_EQ(short_version.out, version.out);
 
         Ran help = run(p.path, "--help");
         EXPECT_EQ(help.status, 0);
@@ -76,8 +79,11 @@ TEST_F(CommandLine, HelpVersionAndBadOptionsNeedNoTerminal) {
                                  std::string("--settings FILE reads FILE")})
             EXPECT_NE(help.out.find(part), std::string::npos) << name << " --help lacks " << part << ":\n" << help.out;
         EXPECT_EQ(help.err, "");
+        Ran short_help = run(p.path, "-h");
+        EXPECT_EQ(short_help.status, 0);
+        EXPECT_EQ(short_help.out, help.out);
 
-        for (const char* bad : {"--bogus", "extra", "--settings", "--settings=", "-h"}) {
+        for (const char* bad : {"--bogus", "extra", "--settings", "--settings=", "-H", "-v", "-hV"}) {
             Ran wrong = run(p.path, bad);
             EXPECT_EQ(wrong.status, 64) << name << " " << bad;
             EXPECT_EQ(wrong.out, "") << bad;
