@@ -59,5 +59,6 @@ if(NOT ZT_SANITIZE)
 endif()
 
 add_test(NAME install.manual_pages
-  COMMAND ${CMAKE_COMMAND} -DPAGES=${PROJECT_SOURCE_DIR}/man -P ${INSTALL_TESTS}/manual_pages.cmake)
+  COMMAND ${CMAKE_COMMAND} -DPAGES=${PROJECT_SOURCE_DIR}/man -DPROGRAMS=$<TARGET_FILE_DIR:solo>
+          -P ${INSTALL_TESTS}/manual_pages.cmake)
 set_tests_properties(install.manual_pages PROPERTIES SKIP_REGULAR_EXPRESSION "groff is not installed")
