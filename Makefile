@@ -4,9 +4,11 @@ BUILD := build
 CHECKED := build-checked
 PACKAGE := build-package
 PREFIX ?= /usr/local
-# The packages' builds: the players' programs alone, nothing for the tests.
+# The packages' builds: the players' programs alone, nothing for the tests, and
+# whatever a packager adds in PACKAGE_OPTIONS.
+PACKAGE_OPTIONS ?=
 PROGRAMS_ONLY := -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZT_BENCH=OFF \
-	-DCPACK_OUTPUT_FILE_PREFIX=$(abspath $(PACKAGE))
+	-DCPACK_OUTPUT_FILE_PREFIX=$(abspath $(PACKAGE)) $(PACKAGE_OPTIONS)
 GAMES_LAYOUT := -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games
 
 .PHONY: all configure build play test test-tools bench install uninstall package clean

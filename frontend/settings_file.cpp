@@ -319,13 +319,9 @@ static bool user_folder(char* folder) {
     return written < settings_path_capacity;
 }
 
-// The shipped defaults: the data folder as the build placed it from the
-// program's folder. The program's path is the kernel's, links resolved, so each
-// ".." of the way takes one name off; none may climb above /.
-static bool default_folder(const char* program_path, char* folder) {
+bool shipped_folder(const char* program_path, const char* way, char* folder) {
     if (!program_path || program_path[0] != '/') return false;
     int length = int(std::strrchr(program_path, '/') - program_path);  // the program's folder
-    const char* way = ZT_DEFAULTS_FROM_PROGRAMS;
     while (way[0] == '.' && way[1] == '.' && (way[2] == '/' || way[2] == 0)) {
         if (length == 0) return false;
         while (program_path[--length] != '/') {}
@@ -333,6 +329,12 @@ static bool default_folder(const char* program_path, char* folder) {
     }
     return std::snprintf(folder, settings_path_capacity, "%.*s%s%s", length, program_path, way[0] ? "/" : "",
                          way) < settings_path_capacity;
+}
+
+// The shipped defaults: the data folder, by the way from the programs' folder
+// the build configured.
+static bool default_folder(const char* program_path, char* folder) {
+    return shipped_folder(program_path, ZT_DEFAULTS_FROM_PROGRAMS, folder);
 }
 
 static bool name_present(const char* path) {
