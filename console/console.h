@@ -72,6 +72,11 @@ void seed_random(uint32_t seed);
 double random_real();                    // in [0, 1), strictly below 1
 double generator_real();                 // the generator behind random_real
 
+// What the program is doing, for the terminal's window title ("solo: menu");
+// copied. The page never changes for it.
+constexpr int title_capacity = 96;
+void show_title(const char* text);
+
 [[noreturn]] void fatal_error(int code, const char* where);
 // One line in words said after the next fatal report (what failed, where, why);
 // copied, so the caller's text may go.

@@ -23,6 +23,7 @@ static std::string fatal_detail;  // said with the next fatal report
 // keys were read with it standing at the page cursor.
 static bool cursor_shown;
 static int shown_column, shown_row, cursor_reads;
+static std::string title;  // as a terminal's window title would say it
 
 void script_reset() {
     key_head = key_tail = 0;
@@ -32,6 +33,7 @@ void script_reset() {
     random_head = random_tail = random_draws = 0;
     cursor_shown = false;
     cursor_reads = 0;
+    title.clear();
     seed_random(0);
     set_mode(mode_menu);
 }
@@ -145,6 +147,9 @@ double random_real() {
 void replay_pace(long double) {}
 void replay_size(int, int) {}
 void replay_stop(const char* message, bool clean) { throw ReplayStopped{message, clean}; }
+
+void show_title(const char* text) { title = text; }
+std::string script_title() { return title; }
 
 void set_fatal_detail(const char* text) { fatal_detail = text ? text : ""; }
 

@@ -29,6 +29,8 @@ int script_clock_reads();  // calls of clock_seconds since the reset
 void script_random(double value);  // the next draw; later draws fall back to the generator
 int script_random_draws();         // draws since the reset
 
+std::string script_title();  // the latest show_title text, empty since the reset
+
 bool script_cursor_shown();
 int script_cursor_reads();  // keys read with the cursor shown at the page cursor, since the reset
 

@@ -291,6 +291,12 @@ double random_real() {
     return value;
 }
 
+// ---- The window title -------------------------------------------------------
+
+static char wanted_title[title_capacity];  // what the program says it is doing
+
+void show_title(const char* text) { std::snprintf(wanted_title, sizeof wanted_title, "%s", text); }
+
 static char fatal_detail[512];
 
 void set_fatal_detail(const char* text) {

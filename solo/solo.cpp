@@ -66,7 +66,7 @@ const Program solo_program = {
     solo_keys, sizeof solo_keys / sizeof solo_keys[0],
     opponent_controller, keyboard_controller, 2,
     start_solo,
-    "solo", "1.01",
+    "solo", ZT_VERSION,
     "Zoltrane for one player: your worm (green) against the computer's (red).\n"
     "Menu: up and down choose, left and right change, Enter starts, quits or asks for a number.\n"
     "Match: arrow keys steer, space pauses, F1 help, F10 ends the match\n"
@@ -79,5 +79,5 @@ const Program solo_program = {
     "the balls heading for the goal line, the balls it can reach and the room to move;\n"
     "it ignores the tree depth and thinks for 60% of a frame, or --think MS milliseconds.\n"
     "A recording of a match against it replays with the same --opponent and --think.\n",
-    solo_option, "--opponent classic|strong and --think MS",
+    solo_option, "[--opponent classic|strong] [--think MS]",
 };

@@ -1,6 +1,8 @@
 #!/bin/sh
 # The computers' tables, each a run of the tournament: usage tools/tables.sh TOOL.
-# MATCHES (default 200) and FRAMES (default 1000) set their size, JOBS the workers.
+# MATCHES (default 200) and FRAMES (default 1000) set their size, JOBS the workers;
+# at 10 fps the strong thinks five times as long a frame, so those tables play
+# DEEP_MATCHES (default 100) of DEEP_FRAMES (default 600).
 set -e
 tool=$1
 jobs=${JOBS:-$(nproc)}
@@ -13,7 +15,11 @@ for balls in 3 8; do
   for active in 0 1; do run --a strong --b classic:4 --speed 50 --balls $balls --active $active; done
 done
 echo "== strong against classic at depth 6, the deepest that keeps 10 fps at 3 and 8 balls"
-for balls in 3 8; do run --a strong --b classic:6 --speed 10 --balls $balls; done
+for balls in 3 8; do
+  "$tool" --matches "${DEEP_MATCHES:-100}" --frames "${DEEP_FRAMES:-600}" --jobs "$jobs" \
+    --a strong --b classic:6 --speed 10 --balls $balls
+  echo
+done
 echo "== against an idle and a random worm, strong and classic at depth 4, 50 fps"
 for player in strong classic:4; do
   for other in idle random; do run --a $player --b $other --speed 50 --balls 3; done
