@@ -160,8 +160,9 @@ inline int distance(int from, int to) {
     return dx + dy;
 }
 
-// What a ball that heads for the goal line on an open row is worth to worm 1,
-// the nearer the surer; the sign says for whom.
+// What a ball on its way to a goal is worth to worm 1, the nearer the surer;
+// the sign says for whom. A passive ball heads straight for the goal line on
+// an open row; an active one heads for its hard sign across the line.
 inline int32_t heading_value(int cell, Direction d, int worth) {
     int column = column_of(cell), row = row_of(cell);
     if (run.active_balls) {
