@@ -13,7 +13,7 @@ constexpr int32_t heading_weight = 128;    // a point of a ball on its way to a 
 constexpr int32_t distance_weight = 3;     // a cell between a worm and the ball it should reach
 constexpr int32_t stuck_weight = 96;       // a worm with no free cell beside its head
 constexpr int32_t length_weight = 12;      // a worm's segment: the more it covers, the more it turns
-constexpr int32_t guard_weight = 40;       // a worm's segment on the far side of the goal line, in its open rows
+constexpr int32_t guard_weight = 40;       // a worm's segment just past the goal line in its open rows (active balls)
 constexpr int strong_shift = max_tree_depth;  // the snapshot's shift: iterations run from here down
 
 enum Bound : uint8_t { bound_exact = 1, bound_lower = 2, bound_upper = 3 };
@@ -226,7 +226,10 @@ int32_t evaluate() {
     if (free_beside(worm_1) == 0) value -= stuck_weight;
     if (free_beside(worm_2) == 0) value += stuck_weight;
     value += length_weight * (s.lengths[0] - s.lengths[1]);
-    value += guard_weight * (run.guards[0] - run.guards[1]);
+    // Active balls find their way round a worm, and the cells of one that
+    // bars the line count; passive balls turn off it at random, and there the
+    // guard cost more goals than it barred.
+    if (run.active_balls) value += guard_weight * (run.guards[0] - run.guards[1]);
     return value;
 }
 
