@@ -150,7 +150,7 @@ static void show_notice(int columns, int rows) {
 void show_page() {
     if (!started) return;
     sigset_t was = hold_signals();
-    count_stop();
+    note_awake();
     if (resumed) {
         resumed = 0;
         reset_prog_mode();  // keys are read in our modes; the next refresh takes the rest back

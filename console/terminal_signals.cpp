@@ -16,9 +16,6 @@ static struct sigaction previous_suspend, previous_continue;
 static sigset_t held_signals;  // the ending ones and suspend
 sigset_t wake_signals;
 
-std::atomic<int64_t> stopped_at, continued_at;
-static_assert(std::atomic<int64_t>::is_always_lock_free, "the handlers set these");
-
 sigset_t hold(const sigset_t& signals) {
     sigset_t was;
     sigprocmask(SIG_BLOCK, &signals, &was);
@@ -39,18 +36,21 @@ static void install_suspend_handler();
 static void on_suspend(int) {
     int saved_errno = errno;
     if (started) endwin();
-    stopped_at.store(monotonic_ns());
+    clock_stop_begins();
     raise(SIGTSTP);  // the default action: stop here until continued
+    clock_stop_over();  // also when there was no stop (an orphaned process group)
     install_suspend_handler();
     resumed = 1;
     errno = saved_errno;
 }
 
-// Also after a stop we could not see coming (SIGSTOP): redraw, and let the
-// clock know how long the match stood.
+// Also after a stop we could not see coming (SIGSTOP): redraw, and take the
+// time the match stood off the clock.
 static void on_continue(int) {
-    continued_at.store(monotonic_ns());
+    int saved_errno = errno;
+    clock_stop_ends();
     resumed = 1;
+    errno = saved_errno;
 }
 
 // While one handler runs, no other ending or suspending one may cut in; the
