@@ -269,6 +269,7 @@ void console_start() {
         screen_made = true;
         std::atexit(console_stop);
         take_terminal_modes();
+        keep_terminal_restore();
         choose_colours();
     }  // after a stop, the next refresh takes the terminal back
     started = 1;

@@ -21,6 +21,11 @@ sigset_t hold_signals();  // the ending ones and suspend
 void release_signals(const sigset_t& was);
 void install_signal_handlers();
 void restore_signal_handlers();
+// Gives the terminal back as the shell had it, from a handler too: by curses
+// where no curses call can have been cut into, else by write(2) and tcsetattr
+// alone, with what keep_terminal_restore (after the screen is made) kept.
+void give_terminal_back(bool by_curses);
+void keep_terminal_restore();
 
 // ---- Clock (terminal_clock.cpp) ----
 // What the clock knows of the time it stood, in nanoseconds of the monotonic

@@ -1,6 +1,8 @@
 // solo end to end against a rough world: no terminal, a terminal that goes away
 // or shrinks, a stop, the signals that end a program, and bytes that are no keys.
+#include <dirent.h>
 #include <signal.h>
+#include <cstring>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -94,7 +96,8 @@ protected:
         type_line("[ \"$(stty -g)\" = \"$modes\" ] && echo same modes " + check);
         wait_for_row("same modes " + check);
         ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
-        EXPECT_EQ(tmux_format(tmux, "#{alternate_on} #{cursor_flag}"), "0 1");
+        EXPECT_EQ(tmux_format(tmux, "#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag}"), "0 1 0 0")
+            << "the main screen, the cursor on show, the keypad as it was";
         EXPECT_EQ(read_settings(), test_settings);
     }
 
@@ -209,6 +212,47 @@ TEST_F(Robust, EndingSignalsGiveTheTerminalBack) {
             ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
         }
     }
+}
+
+// The other signals that end a program, and those of a crash: each gives the
+// terminal back and ends the program by its own signal.
+TEST_F(Robust, OtherEndingSignalsAndCrashesGiveTheTerminalBack) {
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    type_line("ulimit -c 0");  // no core files in the test's folder
+    for (const Place* place : {&places[0], &places[2]}) {
+        for (int sig : {SIGSEGV, SIGABRT, SIGUSR1, SIGALRM, SIGPIPE}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + " in the " + place->name);
+            ASSERT_NO_FATAL_FAILURE(run_solo_from_shell());
+            int pid = program_pid();
+            ASSERT_GT(pid, 0);
+            if (!place->keys.empty()) keys(place->keys);
+            ASSERT_NO_FATAL_FAILURE(wait_for_at(place->row, place->column, place->row_text));
+            ASSERT_EQ(kill(pid, sig), 0);
+            ASSERT_NO_FATAL_FAILURE(expect_exit_status(128 + sig));
+            ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
+        }
+    }
+}
+
+// A file-size limit of nothing: saving on Quit fails as a write does, with the
+// report and its line, exit status 27 (EFBIG), the terminal given back, the
+// old file whole and no temporary file beside it.
+TEST_F(Robust, AFileSizeLimitIsAWriteError) {
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    type_line("sh -c 'ulimit -f 0; exec " + solo + "'");
+    ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
+    keys({"Down", "Enter"});
+    ASSERT_NO_FATAL_FAILURE(wait_for("Runtime error 027 at frontend/settings_file.cpp"));
+    ASSERT_NO_FATAL_FAILURE(wait_for("solo: cannot write settings: gamma.zt1: File too large"));
+    ASSERT_NO_FATAL_FAILURE(expect_exit_status(27));
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
+    std::vector<std::string> left;
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(listing))
+            if (entry->d_name[0] != '.') left.push_back(entry->d_name);
+        closedir(listing);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"gamma.zt1"}) << "no temporary file";
 }
 
 // The terminal going away ends the match within a second, also when hang-ups
