@@ -86,17 +86,22 @@ static void on_ending_signal(int sig) {
     raise(sig);  // the handler was reset to the default and the signal is not blocked
 }
 
-// The crash's own action comes back (the default, or a sanitizer's), and the
-// signal with it: sent by another program, it is raised again; a fault, the
-// instruction runs again on return and faults for good, so that a core dump
-// still comes where one is set up.
+// Then the program dies as it would have: a fault goes back to the action
+// before ours (the default, or a sanitizer's that reports it), and the
+// instruction, run again on return, faults for good; a signal sent by another
+// program or by abort() is raised again with its default action. Either way a
+// core dump still comes where one is set up.
 static void on_crash(int sig, siginfo_t* info, void*) {
     int saved_errno = errno;
     give_terminal_back(false);
     started = 0;
+    bool sent = info->si_code <= 0;  // SI_USER, SI_TKILL, SI_QUEUE: not the kernel's
     for (int i = 0; i < crash_signal_count; ++i)
         if (crash_signals[i] == sig) sigaction(sig, &previous_crash[i], nullptr);
-    if (info->si_code <= 0) raise(sig);
+    if (sent) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
     errno = saved_errno;
 }
 
