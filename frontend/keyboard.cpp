@@ -1,5 +1,6 @@
 // The human worms' side of a match: the key queues, frame pacing, the match
 // clock, the time limit, the keyboard, pause and help.
+#include <cstdio>
 #include "navigation/navigation.h"
 #include "frontend/frontend.h"
 
@@ -65,6 +66,14 @@ void check_time_limit() {
     end_flag = true;
 }
 
+void show_match_title() {
+    int32_t t = match_seconds();
+    char state[title_capacity];
+    std::snprintf(state, sizeof state, "match %ld:%02d, %ld :: %ld", static_cast<long>(t / seconds_a_minute),
+                  static_cast<int>(t % seconds_a_minute), static_cast<long>(score_1), static_cast<long>(score_2));
+    show_program_title(state);
+}
+
 // A key press taken whole, both codes of an extended key.
 static void wait_for_key() {
     if (read_key() == key_extended) read_key();
@@ -74,8 +83,10 @@ static void wait_for_key() {
 // the frame schedule go on as if they had not happened.
 void pause_match() {
     long double first = clock_seconds();
+    show_program_title("paused");
     wait_for_key();
     frame_clock.start_time += clock_seconds() - first;
+    show_match_title();
 }
 
 void show_help() {
@@ -166,6 +177,7 @@ Direction keyboard_controller() {
     frame_clock.frame_count = wrapping_sum(frame_clock.frame_count, 1);
     wait_for_frame();
     draw_match_clock();
+    show_match_title();
     check_time_limit();
     read_match_keys();
     int worm = current_program->paced_worm;
