@@ -151,7 +151,27 @@ static bool typed_keys_end_match(const int* codes, int count) {
     return false;
 }
 
+// A search that takes its time says so in the window title. A search is
+// known by its frame: a new frame or a new match is a new search.
+constexpr long double thinking_shown_after = 0.5L;  // seconds
+
+static void show_thinking() {
+    static long double began, frame_start = -1;
+    static int32_t frame = -1;
+    if (frame != frame_clock.frame_count || frame_start != frame_clock.start_time) {
+        frame = frame_clock.frame_count;
+        frame_start = frame_clock.start_time;
+        began = display_seconds();
+    } else if (display_seconds() - began >= thinking_shown_after) {
+        int depth = settings.tree_depth < 0 ? 0 : settings.tree_depth > max_tree_depth ? max_tree_depth : settings.tree_depth;
+        char state[title_capacity];
+        std::snprintf(state, sizeof state, "computer thinking (depth %d)", depth);
+        show_program_title(state);
+    }
+}
+
 bool listen_during_search() {
+    show_thinking();
     listen_keys();
     static int codes[search_keys_capacity];
     if (!typed_keys_end_match(codes, waiting_keys(codes, search_keys_capacity))) return false;

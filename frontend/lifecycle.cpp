@@ -24,10 +24,11 @@ static const char* own_path(char* path, size_t capacity) {
 
 static void print_usage(const Program& program, FILE* out) {
     std::fprintf(out,
-                 "Usage: %s [--settings FILE] [--view auto|compact|full]\n"
-                 "       %s --record FILE [--settings FILE] [--view auto|compact|full]\n"
-                 "       %s --replay FILE [--view auto|compact|full]\n"
-                 "       %s --help | --version\n",
+                 "Usage: %s [--settings FILE]\n"
+                 "       %s --record FILE [--settings FILE]\n"
+                 "       %s --replay FILE\n"
+                 "       %s --help | --version\n"
+                 "Each way to play also takes --view auto|compact|full.\n",
                  program.name, program.name, program.name, program.name);
 }
 

@@ -1,5 +1,4 @@
 // solo's record: one player on the arrow keys against the computer's search.
-#include <cstdio>
 #include "opponent/opponent.h"
 #include "frontend/settings.h"
 #include "solo/solo.h"
@@ -23,33 +22,14 @@ static const KeyBinding solo_keys[] = {
 };
 
 // While the computer thinks, the program keeps listening: F10 ends the match
-// at once instead of after the search. A search that takes its time says so
-// in the window title.
-constexpr long double thinking_shown_after = 0.5L;  // seconds
-static long double search_began;
-
-static Direction timed_computer_controller() {
-    search_began = display_seconds();
-    return computer_controller();
-}
-
-static bool listen_while_thinking() {
-    if (display_seconds() - search_began >= thinking_shown_after) {
-        int depth = settings.tree_depth < 0 ? 0 : settings.tree_depth > max_tree_depth ? max_tree_depth : settings.tree_depth;
-        char state[title_capacity];
-        std::snprintf(state, sizeof state, "computer thinking (depth %d)", depth);
-        show_program_title(state);
-    }
-    return listen_during_search();
-}
-
-static void start_solo() { search_listener = listen_while_thinking; }
+// at once instead of after the search.
+static void start_solo() { search_listener = listen_during_search; }
 
 const Program solo_program = {
     "gamma.zt1", solo_settings_lines,
     solo_help, sizeof solo_help / sizeof solo_help[0],
     solo_keys, sizeof solo_keys / sizeof solo_keys[0],
-    timed_computer_controller, keyboard_controller, 2,
+    computer_controller, keyboard_controller, 2,
     start_solo,
     "solo", "1.01",
     "Zoltrane for one player: your worm (green) against the computer's (red).\n"
