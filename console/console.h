@@ -35,6 +35,7 @@ int page_rows();
 
 void put_word(int column, int row, ScreenCell word);  // direct page write
 ScreenCell page_word(int column, int row);            // tests and backends only
+const ScreenCell* page_row(int row);  // backends only: page_columns() words of a row on the page
 void clear_page();
 
 void goto_xy(int column, int row);

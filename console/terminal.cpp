@@ -116,11 +116,10 @@ void set_view(MatchView view) { chosen_view = view; }
 enum Showing { showing_notice, showing_full, showing_compact };
 
 static ScreenCell shown[page_cells];
-static uint32_t shown_compact[compact_rows * match_columns];  // glyph << 8 | attribute
 static int8_t text_rows_shown[compact_rows];  // see lay_out_text_rows
 static ScreenMode shown_mode;
 static Showing shown_as;
-static bool page_on_screen;  // the terminal shows the page as in shown[] or shown_compact[]
+static bool page_on_screen;  // the terminal shows the page as in shown[]
 static char shown_notice[256];  // or this notice, when too small for the page
 
 static bool waiting_for_key;  // the game waits for a key: its text over the field is shown as text
@@ -207,49 +206,61 @@ static bool draw_full(bool all) {
     bool changed = false;
     int columns = page_columns(), rows = page_rows();
     int visible_rows = rows < LINES ? rows : LINES;
-    for (int row = 0; row < visible_rows; ++row)
+    for (int row = 0; row < visible_rows; ++row) {
+        const ScreenCell* words = page_row(row);
         for (int column = 0; column < columns; ++column) {
-            ScreenCell word = page_word(column, row);
+            ScreenCell word = words[column];
             ScreenCell& was = shown[row * columns + column];
             if (!all && word == was) continue;
             draw_cell(column, row, word);
             was = word;
             changed = true;
         }
+    }
     return changed;
 }
 
 // The status line and the rows of text as the full view draws them, the rest
-// in pairs; a terminal cell is sent when what it shows changed.
+// in pairs. As in the full view, shown[] holds the page words last sent: a
+// terminal cell is drawn again when one of its page words changed, or when
+// its row changed between text and pairs.
 static bool draw_compact(bool all) {
     bool holds_text[match_rows] = {};
-    if (waiting_for_key || cursor_shown) {
-        ScreenCell row_words[match_columns];
-        for (int row = 1; row < match_rows; ++row) {
-            for (int column = 0; column < match_columns; ++column) row_words[column] = page_word(column, row);
-            holds_text[row] = row_holds_text(row_words, match_columns);
-        }
-    }
+    if (waiting_for_key || cursor_shown)
+        for (int row = 1; row < match_rows; ++row) holds_text[row] = row_holds_text(page_row(row), match_columns);
+    int8_t before[compact_rows];
+    std::memcpy(before, text_rows_shown, sizeof before);
     lay_out_text_rows(holds_text, text_rows_shown);
     bool bright_backgrounds = colour_depth == 16;
     bool changed = false;
     for (int t = 0; t < compact_rows; ++t) {
         int text_row = text_rows_shown[t];
-        int top = 2 * t - 1, bottom = 2 * t;
-        for (int column = 0; column < match_columns; ++column) {
-            TerminalCell cell;
-            if (text_row >= 0) {
-                ScreenCell word = page_word(column, text_row);
-                cell = TerminalCell{static_cast<char32_t>(glyphs[word & 0xFF]), static_cast<uint8_t>(word >> 8)};
-            } else {
-                cell = pair_cells(page_word(column, top), page_word(column, bottom), bottom < match_rows,
-                                  bright_backgrounds);
+        bool whole_row = all || text_row != before[t];
+        if (text_row >= 0) {
+            const ScreenCell* words = page_row(text_row);
+            for (int column = 0; column < match_columns; ++column) {
+                ScreenCell word = words[column];
+                ScreenCell& was = shown[text_row * match_columns + column];
+                if (!whole_row && word == was) continue;
+                draw_cell(column, t, word);
+                was = word;
+                changed = true;
             }
-            uint32_t key = static_cast<uint32_t>(cell.glyph) << 8 | cell.attribute;
-            uint32_t& was = shown_compact[t * match_columns + column];
-            if (!all && key == was) continue;
+            continue;
+        }
+        int top = 2 * t - 1, bottom = 2 * t;
+        bool has_bottom = bottom < match_rows;
+        const ScreenCell* upper_words = page_row(top);
+        const ScreenCell* lower_words = page_row(has_bottom ? bottom : top);
+        for (int column = 0; column < match_columns; ++column) {
+            ScreenCell upper = upper_words[column], lower = has_bottom ? lower_words[column] : 0;
+            ScreenCell& upper_was = shown[top * match_columns + column];
+            ScreenCell& lower_was = shown[(has_bottom ? bottom : top) * match_columns + column];
+            if (!whole_row && upper == upper_was && (!has_bottom || lower == lower_was)) continue;
+            TerminalCell cell = pair_cells(upper, lower, has_bottom, bright_backgrounds);
             draw_glyph(column, t, static_cast<wchar_t>(cell.glyph), cell.attribute);
-            was = key;
+            upper_was = upper;
+            if (has_bottom) lower_was = lower;
             changed = true;
         }
     }
@@ -360,6 +371,11 @@ void show_title(const char* text) {
 // The replay's viewer (console/replay_terminal.cpp) says its pace, sent with
 // the next showing; pace 0 is as fast as it goes.
 void show_replay_pace(long double pace, bool paused) {
+    static long double said_pace = -1;
+    static bool said_paused;
+    if (pace == said_pace && paused == said_paused) return;
+    said_pace = pace;
+    said_paused = paused;
     if (paused) std::snprintf(replay_state, sizeof replay_state, "paused");
     else if (pace == 0) std::snprintf(replay_state, sizeof replay_state, "flat out");
     else std::snprintf(replay_state, sizeof replay_state, "%gx", static_cast<double>(pace));
