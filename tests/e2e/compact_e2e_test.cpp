@@ -2,6 +2,7 @@
 // full, then compact after a resize (every cell by the pairing rule), then full
 // again cell for cell; help and "game over!!!!" readable in it; --view; the way
 // out of the size notice; a replay drawn compact; and the window title.
+#include <signal.h>
 #include <chrono>
 #include <thread>
 #include "tests/e2e/program_pane.h"
@@ -339,6 +340,19 @@ TEST_F(Compact, TheTitleSaysTheComputerThinksAndTheReplaysPace) {
     ASSERT_TRUE(wait_exit(status));
     EXPECT_EQ(title(), title_before);
     std::remove(path("run.zrec").c_str());
+}
+
+TEST_F(Compact, AnEndingSignalGivesTheTitleBack) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu_sized(80, 50));
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    EXPECT_TRUE(wait_for_title("solo: match ")) << title();
+    int pid = program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(wait_exit(status)) << tmux_capture(tmux);
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_EQ(title(), title_before);
 }
 
 // While the computer thinks deep, the notice's way out ends the match at once.
