@@ -324,6 +324,11 @@ TEST_F(Compact, TheTitleSaysTheComputerThinksAndTheReplaysPace) {
     EXPECT_TRUE(wait_for_title("solo: computer thinking (depth 12)", 3)) << title();
     keys({"F10"});
     EXPECT_TRUE(wait_for_title("solo: menu")) << title();
+    for (const char* key : {"Down", "Up"}) {  // the replay waits as long in the menu
+        nap(2);
+        keys({key});
+    }
+    nap(2);
     ASSERT_NO_FATAL_FAILURE(back_to_menu_and_quit());
     EXPECT_EQ(title(), title_before);
     tmux_stop(tmux);
