@@ -28,7 +28,7 @@ static void print_usage(const Program& program, FILE* out) {
                  "       %s --record FILE [--settings FILE]\n"
                  "       %s --replay FILE\n"
                  "       %s -h | --help | -V | --version\n"
-                 "Each way to play also takes --view auto|compact|full.\n",
+                 "       (each way to play also takes [--view auto|compact|full])\n",
                  program.name, program.name, program.name, program.name);
 }
 
