@@ -253,6 +253,19 @@ TEST_F(Compact, ViewFullShowsTheNoticeUntil80By50) {
     ASSERT_NO_FATAL_FAILURE(back_to_menu_and_quit());
 }
 
+TEST_F(Compact, WithoutUtf8TheNoticeSaysWhyThereIsNoCompactView) {
+    write_settings(game.settings);
+    ASSERT_TRUE(tmux_start(tmux, "LC_ALL=C LANG=C env -u HOME -u XDG_CONFIG_HOME " + program + "; echo $? > exit_status",
+                           80, compact_rows, folder));
+    ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
+    keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(wait_for("Zoltrane needs a terminal of 80 x 50;"));
+    ASSERT_NO_FATAL_FAILURE(wait_for("The compact view needs block characters: a UTF-8 locale."));
+    keys({"q"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "@ Start!!!!"));  // the face's ASCII stand-in
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+}
+
 TEST_F(Compact, ABogusViewExits64WithAMessage) {
     ASSERT_NO_FATAL_FAILURE(start_sized(80, 50, " --view bogus 2>&1"));
     int status = -1;
