@@ -68,13 +68,13 @@ static void write_out(const char* bytes, int length) {
 }
 
 void give_terminal_back(bool by_curses) {
-    if (!started) return;
-    if (by_curses) {
+    if (started && by_curses) {
         endwin();
-        return;
+    } else if (started) {
+        write_out(restore_bytes, restore_length);
+        if (shell_modes_known) tcsetattr(input_fd, TCSANOW, &shell_modes);
     }
-    write_out(restore_bytes, restore_length);
-    if (shell_modes_known) tcsetattr(input_fd, TCSANOW, &shell_modes);
+    give_title_back();
 }
 
 // ---- The handlers -----------------------------------------------------------
