@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include "console/journal.h"
 
 // From terminal.cpp: the page shown and the terminal's keys taken in, without
@@ -20,6 +21,9 @@ constexpr int pace_count = sizeof paces / sizeof paces[0];
 constexpr int normal_pace = 1;
 constexpr int nap_ms = 20;  // how often the viewer's keys are looked at while waiting
 
+static const char* const pace_names[] = {"0.5x", "1x", "2x", "4x", "as fast as it goes"};
+static_assert(sizeof pace_names / sizeof pace_names[0] == pace_count, "a name for each pace");
+
 static int pace = normal_pace;
 static bool anchored;
 static long double anchor_recorded;  // this recorded time was shown ...
@@ -32,12 +36,24 @@ static void anchor_here() {
     anchored = true;
 }
 
+// The window title says that this is a replay, and its pace or its pause.
+static void title_for(bool paused) {
+    char program[32], title[title_capacity];
+    std::snprintf(program, sizeof program, "%s", replay_made_by());
+    if (char* blank = std::strchr(program, ' ')) *blank = 0;
+    std::snprintf(title, sizeof title, "%s: replay %s", program, paused ? "paused" : pace_names[pace]);
+    show_title(title);
+}
+
 [[noreturn]] static void leave() {
+    int line = replay_line();
     console_stop();
+    std::fprintf(stderr, "replay of %s left at line %d\n", replay_name(), line);
     std::exit(0);
 }
 
 static void pause_replay() {
+    title_for(true);
     for (;;) {
         int key = live_key();
         if (key == ' ') break;
@@ -46,6 +62,7 @@ static void pause_replay() {
         if (key < 0) nap_for_input(-1);
     }
     anchor_here();
+    title_for(false);
 }
 
 // The viewer's keys; an extended key other than F10 is dropped whole.
@@ -59,14 +76,20 @@ static void take_viewer_keys() {
         } else if (key == '+' || key == '=') {
             if (pace < pace_count - 1) ++pace;
             anchor_here();
+            title_for(false);
         } else if (key == '-' || key == '_') {
             if (pace > 0) --pace;
             anchor_here();
+            title_for(false);
         }
     }
 }
 
+// A replayed search looks at the keys often: the viewer's are answered there too.
+void replay_look() { take_viewer_keys(); }
+
 void replay_pace(long double recorded) {
+    if (!anchored) title_for(false);
     if (!anchored || recorded < position) {
         position = recorded;
         anchor_here();
@@ -86,8 +109,11 @@ void replay_pace(long double recorded) {
 
 void replay_size(int, int) {}
 
+// Where the recording ended as the run did, the closing line says what was shown.
 void replay_stop(const char* message, bool clean) {
+    char closing[journal_reason_capacity];
+    if (clean) replay_closing_line(closing);
     console_stop();
-    std::fprintf(stderr, "%s\n", message);
-    std::exit(clean ? 0 : 65);
+    std::fprintf(stderr, "%s\n", clean ? closing : message);
+    std::exit(clean ? 0 : exit_replay_differs);
 }

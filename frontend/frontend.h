@@ -66,6 +66,8 @@ extern FrameClock frame_clock;          // the match's schedule, set as each mat
 extern KeyQueue queue_1, queue_2;       // worm 1's and worm 2's typed-ahead commands; kept between matches
 extern int16_t menu_cursor;             // the menu item selected; kept between passes and matches
 extern uint16_t last_menu_key;          // the key the latest menu pass read, its second code if extended
+extern int64_t frames_played;           // frames of the matches ended so far in this run
+extern int32_t matches_played;          // matches begun in this run
 
 // Key queue.
 void empty_queue(KeyQueue& queue);

@@ -12,6 +12,8 @@ FrameClock frame_clock;
 KeyQueue queue_1, queue_2;
 int16_t menu_cursor;
 uint16_t last_menu_key;
+int64_t frames_played;
+int32_t matches_played;
 
 // The program's own file as the kernel knows it, or null: where the shipped
 // default settings are found from.
@@ -45,7 +47,6 @@ static void print_help(const Program& program) {
 }
 
 constexpr int play = -1;
-constexpr int exit_refused_replay = 65;  // a recording this program cannot replay
 
 // The value of "--name FILE" or "--name=FILE" at argv[i] (i moves past it), or null.
 static const char* option_value(const char* name, int argc, char** argv, int& i) {
@@ -99,6 +100,23 @@ static int read_command_line(const Program& program, int argc, char** argv, char
     return play;
 }
 
+// What a replay showed, for its closing line.
+static void describe_replayed_run(char* text, size_t capacity) {
+    int64_t frames = frames_played + (current_mode() == mode_match ? frame_clock.frame_count : 0);
+    std::snprintf(text, capacity, "%lld frame%s, %d match%s, scores %d : %d", static_cast<long long>(frames),
+                  frames == 1 ? "" : "s", int(matches_played), matches_played == 1 ? "" : "es", int(score_1),
+                  int(score_2));
+}
+
+// The replayed run has ended as how says: the recording must end there too.
+static int end_replay(const char* how) {
+    char message[journal_reason_capacity];
+    int code = replay_ended(how, message);
+    console_stop();
+    std::fprintf(stderr, "%s\n", message);
+    return code;
+}
+
 int run_program(const Program& program, int argc, char** argv) {
     current_program = &program;
     settings_program = program.name;
@@ -112,34 +130,43 @@ int run_program(const Program& program, int argc, char** argv) {
         path[0] = 0;
     }
     // A recording that cannot be replayed is refused first, terminal or not; one
-    // to be made is only created once the run can start.
+    // to be made is only created once the run can start, never over its settings.
     char why[journal_reason_capacity];
     if (journal_path && replay && !open_replay(journal_path, program.name, program.version, why)) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
-        return exit_refused_replay;
+        return exit_replay_differs;
     }
     if (const char* reason = console_missing()) {
         std::fprintf(stderr, "%s: %s\n", program.name, reason);
         return 1;
     }
-    if (journal_path && !replay && !open_recording(journal_path, program.name, program.version, why)) {
+    // The settings file is only known for sure once found (which may copy the
+    // defaults); the one in the current folder is the likely one.
+    const char* likely_settings = path[0] || !argv ? path : program.settings_file;
+    if (journal_path && !replay &&
+        !open_recording(journal_path, program.name, program.version, likely_settings, why)) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return 1;
     }
-    frame_clock = FrameClock{};
-    console_start();
-    if (program.start_up) program.start_up();
     if (replaying()) {
-        // journal_settings gives the recorded text: no file of the player's counts
+        describe_replay = describe_replayed_run;  // the recorded text is read: no file of the player's counts
     } else if (!path[0] && argv) {
         char self[settings_path_capacity];
         locate_settings(program.settings_file, own_path(self, sizeof self), path);
     } else if (!path[0]) {
         std::snprintf(path, sizeof path, "%s", program.settings_file);
     }
-    journal_settings(path, sizeof path);  // a recording keeps the text; a replay reads the recorded one
-    read_settings(path, program.settings_lines);
-    journal_settings_read();
+    if (journal_path && !replay && !recording_apart_from(path, why)) {
+        std::fprintf(stderr, "%s: %s\n", program.name, why);
+        return 1;
+    }
+    frame_clock = FrameClock{};
+    frames_played = 0;
+    matches_played = 0;
+    console_start();
+    if (program.start_up) program.start_up();
+    if (replaying()) read_recorded_settings(program.settings_lines);
+    else read_settings(path, program.settings_lines);
     empty_queue(queue_1);
     empty_queue(queue_2);
     end_flag = false;
@@ -149,7 +176,8 @@ int run_program(const Program& program, int argc, char** argv) {
     set_mode(mode_menu);
     seed_random(static_cast<uint32_t>(clock_seconds() * 100));
     while (!end_flag) settings_menu();
-    if (!replaying()) write_settings(path, program.settings_lines);
+    if (replaying()) return end_replay("");
+    write_settings(path, program.settings_lines);
     console_stop();
     return 0;
 }

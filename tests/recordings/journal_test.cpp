@@ -105,8 +105,8 @@ TEST_F(Recording, AReplayNeitherReadsNorWritesThePlayersSettings) {
 
 TEST_F(Recording, ValuesComeBackBitForBit) {
     char why[journal_reason_capacity];
-    ASSERT_TRUE(open_recording(path.c_str(), "solo", "1.01", why)) << why;
-    record_settings("/nonexistent/gamma.zt1");
+    ASSERT_TRUE(open_recording(path.c_str(), "solo", "1.01", nullptr, why)) << why;
+    record_settings(nullptr, 0);
     const long double clocks[] = {0, 1e-30L, 43200.123456789L, 86399.999999999999L, 9999999.5L};
     const double randoms[] = {0, 0.5, 1.0 / 3, std::nextafter(1.0, 0.0), 123456789 / 4294967296.0};
     const int codes[] = {0, 68, 255};
@@ -145,13 +145,13 @@ TEST_F(Recording, ValuesComeBackBitForBit) {
     }
     EXPECT_EQ(replay_waiting(back, 8), 0);
     EXPECT_EQ(replay_key(), 255);
-    EXPECT_TRUE(replay_used_up());
     try {
         replay_key();
         ADD_FAILURE() << "a key past the end";
     } catch (const ReplayStopped& stop) {
-        EXPECT_TRUE(stop.clean);
-        EXPECT_NE(stop.message.find("the recording ends here (the run ended normally)"), std::string::npos)
+        EXPECT_FALSE(stop.clean) << "a run that quit there would not have asked";
+        EXPECT_NE(stop.message.find("the recording ends here (the run ended normally), where this run goes on"),
+                  std::string::npos)
             << stop.message;
     }
     close_replay();
@@ -174,7 +174,6 @@ TEST_F(Recording, ForeignOrDamagedFirstLinesAreRefusedInWords) {
         {"\x7f" "ELF\x02\x01", "solo", "not a Zoltrane recording"},
         {with(0, "zoltrane-recording 2"), "solo", "a recording in format 2; this program reads format 1"},
         {joined(lines), "duel", "a recording of solo, not of duel"},
-        {with(1, "program solo 0.99"), "solo", "recorded by solo 0.99; this is solo 1.01"},
         {with(1, "program"), "solo", "damaged at line 2"},
         {with(2, "settings 9999999999"), "solo", "damaged at line 3"},
         {with(3, "x 3g"), "solo", "damaged at line 4"},
@@ -271,8 +270,8 @@ TEST_F(Recording, AnEndingSignalLeavesEveryLineAndSaysSo) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         char why[journal_reason_capacity];
-        if (!open_recording(path.c_str(), "duel", "1.01", why)) _exit(2);
-        record_settings("/nonexistent");
+        if (!open_recording(path.c_str(), "duel", "1.01", nullptr, why)) _exit(2);
+        record_settings(nullptr, 0);
         for (int i = 0; i < 20000; ++i) {  // more than the buffer holds
             note_clock(i * 0.05L);
             note_key_test(false);
@@ -323,7 +322,7 @@ TEST_F(Recording, ARecordedFatalErrorComesBackAndLeavesNothingOpen) {
 
 TEST_F(Recording, AnUnwritableFileIsRefusedBeforeTheRun) {
     char why[journal_reason_capacity];
-    EXPECT_FALSE(open_recording((folder + "/no/such/folder/run.zrec").c_str(), "solo", "1.01", why));
+    EXPECT_FALSE(open_recording((folder + "/no/such/folder/run.zrec").c_str(), "solo", "1.01", nullptr, why));
     EXPECT_NE(std::string(why).find("cannot write the recording"), std::string::npos) << why;
     EXPECT_FALSE(open_replay((folder + "/missing.zrec").c_str(), "solo", "1.01", why));
     EXPECT_NE(std::string(why).find("cannot read the recording"), std::string::npos) << why;

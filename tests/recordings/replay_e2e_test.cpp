@@ -243,8 +243,10 @@ TEST_F(Replay, AnEndingSignalCompletesTheRecordingAndTheReplayPlaysToIt) {
     std::string said;
     std::getline(err, said);
     std::remove(path("replay_err").c_str());
-    EXPECT_EQ(said, "replay stopped at line " + std::to_string(lines) +
-                        " of run.zrec: the recording ends here (the run ended by signal 15)");
+    EXPECT_EQ(said.rfind("replayed run.zrec: ", 0), 0u) << said;
+    EXPECT_NE(said.find("; it ended as recorded at line " + std::to_string(lines) + " (the run ended by signal 15)"),
+              std::string::npos)
+        << said;
 }
 
 // What the recording holds on disk while the program runs: the whole match as
