@@ -101,6 +101,10 @@ static void append(const char* text, size_t length) {
     if (size_t(out_used) + length > out_capacity) write_buffer();
     std::memcpy(out_buffer + out_used, text, length);
     out_used = sig_atomic_t(out_used + length);  // the line counts only once it is whole
+}
+
+// Whole lines only: a run of answers still counting stays for its own line.
+static void write_out_when_due() {
     if (header_written && coarse_ns() - written_at >= write_out_ns) write_buffer();
 }
 
@@ -139,11 +143,13 @@ static void count_run(char kind) {
     if (run_kind != kind || run_count >= longest_written_run) end_run();
     run_kind = kind;
     run_count = run_count + 1;
+    write_out_when_due();
 }
 
 static void append_line(const char* line, int length) {
     end_run();
     append(line, size_t(length));
+    write_out_when_due();
 }
 
 static void at_exit() { finish_journal(""); }
