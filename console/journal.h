@@ -120,6 +120,10 @@ extern void (*describe_replay)(char* text, size_t capacity);
 // The closing line of a replay that ended as recorded at the record just taken.
 void replay_closing_line(char* line);  // journal_reason_capacity bytes
 
+// A replay that only reads its recording through, as fast as it goes, with no
+// terminal and no viewer, its closing line on standard output (--info).
+extern bool replay_headless;
+
 // ---- Given by each backend ----
 
 // Holds the replay to its pace: called with each recorded clock reading and

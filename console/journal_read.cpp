@@ -466,6 +466,7 @@ const char* replay_name() { return in_name; }
 const char* replay_made_by() { return made_by; }
 
 void (*describe_replay)(char* text, size_t capacity);
+bool replay_headless;
 
 void replay_closing_line(char* line) {
     char shown[200] = "", words[80];

@@ -86,9 +86,12 @@ static void take_viewer_keys() {
 }
 
 // A replayed search looks at the keys often: the viewer's are answered there too.
-void replay_look() { take_viewer_keys(); }
+void replay_look() {
+    if (!replay_headless) take_viewer_keys();
+}
 
 void replay_pace(long double recorded) {
+    if (replay_headless) return;
     if (!anchored) title_for(false);
     if (!anchored || recorded < position) {
         position = recorded;
@@ -114,6 +117,6 @@ void replay_stop(const char* message, bool clean) {
     char closing[journal_reason_capacity];
     if (clean) replay_closing_line(closing);
     console_stop();
-    std::fprintf(stderr, "%s\n", clean ? closing : message);
+    std::fprintf(replay_headless ? stdout : stderr, "%s\n", clean ? closing : message);
     std::exit(clean ? 0 : exit_replay_differs);
 }

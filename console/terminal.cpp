@@ -243,7 +243,7 @@ static void take_terminal_modes() {
 }
 
 void console_start() {
-    if (started) return;
+    if (started || replay_headless) return;
     // Without a terminal the modes set would land on whatever else is there.
     if (const char* missing = console_missing()) {
         std::fprintf(stderr, "Zoltrane needs a terminal: %s.\n", missing);
@@ -313,6 +313,6 @@ void fatal_error(int code, const char* where) {
     console_stop();
     std::fprintf(stderr, "Runtime error %03d at %s.\n", code, where);
     if (fatal_detail[0]) std::fprintf(stderr, "%s\n", fatal_detail);
-    if (replayed) std::fprintf(stderr, "%s\n", closing);
+    if (replayed) std::fprintf(replay_headless ? stdout : stderr, "%s\n", closing);
     std::exit(exit_code);
 }

@@ -1,6 +1,7 @@
 // The front end shared by solo and duel: lifecycle, settings menu, keyboard
 // controller with frame pacing, pause and help. What differs is a Program record.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "engine/engine.h"
 
@@ -106,3 +107,11 @@ void settings_menu();
 // the settings file is looked for in the current folder only.
 constexpr int exit_usage = 64;  // a command line the program does not take
 int run_program(const Program& program, int argc = 0, char** argv = nullptr);
+
+// What a replay says of itself (recording_info.cpp): its figures so far for the
+// closing line, and for --info the recording's first lines, its settings as the
+// menu shows them and each match's end as it comes.
+void describe_replayed_run(char* text, size_t capacity);
+void describe_recording_start(const Program& program, const char* path);
+void describe_recorded_settings(const Program& program);
+void match_ended();

@@ -28,7 +28,7 @@ static void print_usage(const Program& program, FILE* out) {
     std::fprintf(out,
                  "Usage: %s [--settings FILE]\n"
                  "       %s --record FILE [--settings FILE]\n"
-                 "       %s --replay FILE\n"
+                 "       %s --replay FILE | --info FILE\n"
                  "       %s --help | --version\n",
                  program.name, program.name, program.name, program.name);
 }
@@ -42,11 +42,13 @@ static void print_help(const Program& program) {
                 "%s"
                 "--settings FILE reads FILE and writes it back instead.\n"
                 "--record FILE plays as always and keeps the run in FILE; --replay FILE shows it\n"
-                "again (space pauses, + and - change the pace, q or F10 leaves).\n",
+                "again (space pauses, + and - change the pace, q or F10 leaves); --info FILE\n"
+                "says what it holds without a terminal.\n",
                 program.about, places);
 }
 
 constexpr int play = -1;
+static bool info_only;  // --info: the recording is read through, nothing is shown
 
 // The value of "--name FILE" or "--name=FILE" at argv[i] (i moves past it), or null.
 static const char* option_value(const char* name, int argc, char** argv, int& i) {
@@ -69,6 +71,12 @@ static int read_command_line(const Program& program, int argc, char** argv, char
         const char* file = nullptr;
         const char* recording = option_value("--record", argc, argv, i);
         const char* replayed = recording ? nullptr : option_value("--replay", argc, argv, i);
+        const char* described = recording || replayed ? nullptr : option_value("--info", argc, argv, i);
+        if (described && !journal_path && described[0]) {
+            journal_path = described;
+            replay = info_only = true;
+            continue;
+        }
         if ((recording || replayed) && !journal_path && (recording ? recording : replayed)[0]) {
             journal_path = recording ? recording : replayed;
             replay = replayed != nullptr;
@@ -92,6 +100,11 @@ static int read_command_line(const Program& program, int argc, char** argv, char
         }
         std::snprintf(settings_path, settings_path_capacity, "%s", file);
     }
+    if (info_only && (settings_path[0] || !replay)) {
+        std::fprintf(stderr, "%s: --info describes one recording and takes no other option\n", program.name);
+        print_usage(program, stderr);
+        return exit_usage;
+    }
     if (journal_path && replay && settings_path[0]) {
         std::fprintf(stderr, "%s: --replay plays with the recorded settings, never --settings\n", program.name);
         print_usage(program, stderr);
@@ -100,20 +113,12 @@ static int read_command_line(const Program& program, int argc, char** argv, char
     return play;
 }
 
-// What a replay showed, for its closing line.
-static void describe_replayed_run(char* text, size_t capacity) {
-    int64_t frames = frames_played + (current_mode() == mode_match ? frame_clock.frame_count : 0);
-    std::snprintf(text, capacity, "%lld frame%s, %d match%s, scores %d : %d", static_cast<long long>(frames),
-                  frames == 1 ? "" : "s", int(matches_played), matches_played == 1 ? "" : "es", int(score_1),
-                  int(score_2));
-}
-
 // The replayed run has ended as how says: the recording must end there too.
 static int end_replay(const char* how) {
     char message[journal_reason_capacity];
     int code = replay_ended(how, message);
     console_stop();
-    std::fprintf(stderr, "%s\n", message);
+    std::fprintf(replay_headless ? stdout : stderr, "%s\n", message);
     return code;
 }
 
@@ -136,7 +141,10 @@ int run_program(const Program& program, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return exit_replay_differs;
     }
-    if (const char* reason = console_missing()) {
+    if (info_only) {
+        replay_headless = true;  // no terminal is needed, nor taken
+        describe_recording_start(program, journal_path);
+    } else if (const char* reason = console_missing()) {
         std::fprintf(stderr, "%s: %s\n", program.name, reason);
         return 1;
     }
@@ -167,6 +175,7 @@ int run_program(const Program& program, int argc, char** argv) {
     if (program.start_up) program.start_up();
     if (replaying()) read_recorded_settings(program.settings_lines);
     else read_settings(path, program.settings_lines);
+    if (info_only) describe_recorded_settings(program);
     empty_queue(queue_1);
     empty_queue(queue_2);
     end_flag = false;

@@ -116,6 +116,7 @@ void start_match() {
     ++matches_played;
     run_match(current_program->controller_1, current_program->controller_2);
     frames_played += clock.frame_count;
+    match_ended();
 }
 
 static void flip_switch(const Option& option) {
