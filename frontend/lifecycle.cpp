@@ -114,11 +114,13 @@ static int read_command_line(const Program& program, int argc, char** argv, char
 }
 
 // The replayed run has ended as how says: the recording must end there too.
-static int end_replay(const char* how) {
+// The closing line is the program's, not the unit tests' (they run it without
+// a command line and read replay_verdict).
+static int end_replay(const char* how, bool said) {
     char message[journal_reason_capacity];
     int code = replay_ended(how, message);
     console_stop();
-    std::fprintf(replay_headless ? stdout : stderr, "%s\n", message);
+    if (said) std::fprintf(replay_headless ? stdout : stderr, "%s\n", message);
     return code;
 }
 
@@ -185,7 +187,7 @@ int run_program(const Program& program, int argc, char** argv) {
     set_mode(mode_menu);
     seed_random(static_cast<uint32_t>(clock_seconds() * 100));
     while (!end_flag) settings_menu();
-    if (replaying()) return end_replay("");
+    if (replaying()) return end_replay("", argv != nullptr);
     write_settings(path, program.settings_lines);
     console_stop();
     return 0;

@@ -307,6 +307,49 @@ TEST_F(Recording, AnEndingSignalLeavesEveryLineAndSaysSo) {
     close_replay();
 }
 
+// A signal before the settings are read still leaves a whole recording, in
+// place of the earlier one.
+TEST_F(Recording, ASignalBeforeTheSettingsLeavesAWholeRecording) {
+    std::ofstream(path) << "zoltrane-recording 1\nprogram solo 1.01\nsettings none\nend\n";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char why[journal_reason_capacity];
+        if (!open_recording(path.c_str(), "duel", "1.01", nullptr, why)) _exit(2);
+        journal_signal_end(SIGUSR1);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(path), "zoltrane-recording 1\nprogram duel 1.01\nsettings none\nend signal " +
+                                   std::to_string(SIGUSR1) + "\n");
+    RunFigures replayed = replay_run(*program_named("duel"), path.c_str());
+    EXPECT_EQ(replayed.end, "replay stopped at line 4 of run.zrec: the recording ends here, before the run read its "
+                            "settings (it ended by signal " + std::to_string(SIGUSR1) + ")");
+}
+
+// The file comes in by the buffer: many buffers' worth of lines, some split
+// across two reads, come back in order.
+TEST_F(Recording, ALongRecordingIsReadAsItGoes) {
+    std::string text = "zoltrane-recording 1\nprogram solo 1.01\nsettings none\n";
+    const int readings = 200000;
+    for (int i = 0; i < readings; ++i) {
+        char line[48] = "c ";
+        write_hex_float(line + 2, i * 0.01L);
+        text += std::string(line) + "\n";
+    }
+    text += "end\n";
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_GT(text.size(), size_t(1) << 22);  // many of the reader's buffers
+    char why[journal_reason_capacity];
+    ASSERT_TRUE(open_replay(path.c_str(), "solo", "1.01", why)) << why;
+    for (int i = 0; i < readings; ++i) ASSERT_EQ(replay_clock(), i * 0.01L) << i;
+    char message[journal_reason_capacity];
+    EXPECT_EQ(replay_ended("", message), 0) << message;
+    EXPECT_EQ(journal_state, journal_off);
+}
+
 int open_files() {
     int n = 0;
     for (int fd = 0; fd < 1024; ++fd) n += fcntl(fd, F_GETFD) != -1;
