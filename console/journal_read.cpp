@@ -396,9 +396,10 @@ static const char* next_value() {
     }
 }
 
-// How the recorded run ended, in words: "normally", "by signal 2".
+// How the recorded run ended, in words: "normally", "with error 2", "by signal 2".
 static const char* ending(const char* how, char* words, size_t capacity) {
     if (!how[0]) std::snprintf(words, capacity, "normally");
+    else if (std::strncmp(how, "fatal ", 6) == 0) std::snprintf(words, capacity, "with error %s", how + 6);
     else std::snprintf(words, capacity, "by %s", how);
     return words;
 }
