@@ -545,4 +545,21 @@ TEST_F(Recorded, QLeavesAtOnceDuringAReplayedDeepSearch) {
     EXPECT_LT(took, 0.3);
 }
 
+// A run that a fatal error ended replays to the same error, and that is its
+// recorded end: the replay exits 0 and says so.
+TEST_F(Recorded, AReplayedFatalErrorEndsAsRecorded) {
+    write_settings("0\r\nxx\r\n");
+    start();
+    int status = -1;
+    ASSERT_TRUE(wait_exit(status));
+    EXPECT_EQ(status, 106);
+    std::string said;
+    EXPECT_EQ(run_in_pane("--replay run.zrec", said), 0);
+    EXPECT_EQ(said.rfind("Runtime error 106 at ", 0), 0u) << said;
+    Said info = run_quietly(std::string(SOLO_PROGRAM) + " --info " + path("run.zrec"));
+    EXPECT_EQ(info.status, 0) << info.out;
+    EXPECT_NE(info.out.find("; it ended as recorded at line 5 (the run ended with error 106)\n"), std::string::npos)
+        << info.out;
+}
+
 }  // namespace
