@@ -418,34 +418,45 @@ locale_t comma_locale(const std::string& folder) {
     std::string command = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 2>/dev/null";
     if (std::system(command.c_str()) != 0) return nullptr;
     setenv("LOCPATH", folder.c_str(), 1);
-    made = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
-    unsetenv("LOCPATH");
-    return made;
+    return newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
 }
 
+// Recorded in a comma locale, the run has the bytes it has in C, and each
+// replays in the other. The comma locale lives in a child process: glibc keeps
+// what LOCPATH makes until the process ends.
 TEST_F(Recording, TheBytesAreTheSameInAnyLocale) {
-    locale_t comma = comma_locale(folder);
-    if (!comma) GTEST_SKIP() << "no comma locale, and localedef cannot make one";
-    char sample[32];
-    script_reset();
-    std::string error;
-    ASSERT_TRUE(script_keys_from(solo_keys, error)) << error;  // the test's own times read in C
-    locale_t before = uselocale(comma);
-    std::snprintf(sample, sizeof sample, "%La", 0.1L);
-    RunFigures live = record_run(*program_named("solo"), solo_settings, path.c_str());
-    uselocale(before);
-    std::string in_comma_locale = read_file(path);
-    EXPECT_STREQ(sample, "0xc,ccccccccccccccdp-7") << "the locale writes its own decimal point";
     RunFigures in_c = record("solo", solo_settings, solo_keys);
-    EXPECT_EQ(read_file(path), in_comma_locale);
-    EXPECT_EQ(figures_text(in_c), figures_text(live));
-
-    uselocale(comma);
-    RunFigures replayed_in_comma = replay_run(*program_named("solo"), path.c_str());
-    uselocale(before);
-    EXPECT_EQ(figures_text(replayed_in_comma), figures_text(live));
-    freelocale(comma);
+    std::string c_bytes = read_file(path);
+    std::string comma_path = folder + "/comma.zrec", figures_path = folder + "/figures";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        locale_t comma = comma_locale(folder);
+        if (!comma) _exit(3);
+        script_reset();
+        std::string error;
+        if (!script_keys_from(solo_keys, error)) _exit(2);  // the test's own times read in C
+        uselocale(comma);
+        char sample[32];
+        std::snprintf(sample, sizeof sample, "%La", 0.1L);
+        if (std::strcmp(sample, "0xc,ccccccccccccccdp-7") != 0) _exit(4);  // the locale writes its own point
+        record_run(*program_named("solo"), solo_settings, comma_path.c_str());
+        RunFigures replayed = replay_run(*program_named("solo"), path.c_str());
+        uselocale(LC_GLOBAL_LOCALE);
+        std::ofstream(figures_path) << figures_text(replayed);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     std::system(("rm -rf " + folder + "/de_DE.UTF-8").c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "no comma locale, and localedef cannot make one";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(comma_path), c_bytes);
+    EXPECT_EQ(read_file(figures_path), figures_text(in_c)) << "the C recording replayed in the comma locale";
+    RunFigures replayed = replay_run(*program_named("solo"), comma_path.c_str());
+    EXPECT_EQ(figures_text(replayed), figures_text(in_c)) << "the comma recording replayed in C";
+    std::remove(comma_path.c_str());
+    std::remove(figures_path.c_str());
 }
 
 // What --record must never write over: nothing of it is touched.
