@@ -502,6 +502,22 @@ TEST_F(Recording, OnlyANewFileOrAnEarlierRecordingIsWritten) {
     for (const std::string& f : {text, settings, fifo, link, hard}) std::remove(f.c_str());
 }
 
+// A large file that is no recording is refused from its first lines, not read whole.
+TEST_F(Recording, ALargeFileThatIsNoRecordingIsRefusedFromItsStart) {
+    std::string big = folder + "/big.bin";
+    int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(300) << 20), 0);  // sparse: nothing to read but its length
+    close(fd);
+    char why[journal_reason_capacity];
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(open_replay(big.c_str(), "solo", "1.01", why));
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(std::string(why), big + ": not a Zoltrane recording");
+    EXPECT_LT(took, 0.2) << "300 MiB were read";
+    std::remove(big.c_str());
+}
+
 // The earlier recording stands whole until the new one replaces it in one step.
 TEST_F(Recording, AnEarlierRecordingIsReplacedWhole) {
     RunFigures first = record("solo", solo_settings, "enter @1 up +0.5 left @3 f10 @4 down enter");

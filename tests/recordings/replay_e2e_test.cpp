@@ -473,6 +473,7 @@ TEST_F(Recorded, AKillLosesAtMostTheLastSecond) {
     nap(0.3);
     long double match_start = 0;
     long double last = last_clock_reading(path("run.zrec"), match_start);
+    std::printf("killed 3 s into the match: the recording holds %.2f s of it\n", double(last - match_start));
     EXPECT_GT(double(last - match_start), 1.9) << "of some 3 s of match";
     int lines = 0;
     {
