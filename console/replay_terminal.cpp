@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include "console/journal.h"
 
 // From terminal.cpp: the page shown and the terminal's keys taken in, without
@@ -14,15 +13,13 @@ void show_page_now();
 long double standing_clock();
 int live_key();
 void nap_for_input(int milliseconds);
+void show_replay_pace(long double pace, bool paused);  // for the window title
 
 // Half, normal, twice, four times, and as fast as it goes.
 static const long double paces[] = {0.5L, 1, 2, 4, 0};
 constexpr int pace_count = sizeof paces / sizeof paces[0];
 constexpr int normal_pace = 1;
 constexpr int nap_ms = 20;  // how often the viewer's keys are looked at while waiting
-
-static const char* const pace_names[] = {"0.5x", "1x", "2x", "4x", "as fast as it goes"};
-static_assert(sizeof pace_names / sizeof pace_names[0] == pace_count, "a name for each pace");
 
 static int pace = normal_pace;
 static bool anchored;
@@ -36,15 +33,6 @@ static void anchor_here() {
     anchored = true;
 }
 
-// The window title says that this is a replay, and its pace or its pause.
-static void title_for(bool paused) {
-    char program[32], title[title_capacity];
-    std::snprintf(program, sizeof program, "%s", replay_made_by());
-    if (char* blank = std::strchr(program, ' ')) *blank = 0;
-    std::snprintf(title, sizeof title, "%s: replay %s", program, paused ? "paused" : pace_names[pace]);
-    show_title(title);
-}
-
 [[noreturn]] static void leave() {
     int line = replay_line();
     console_stop();
@@ -53,7 +41,7 @@ static void title_for(bool paused) {
 }
 
 static void pause_replay() {
-    title_for(true);
+    show_replay_pace(paces[pace], true);
     for (;;) {
         int key = live_key();
         if (key == ' ') break;
@@ -62,7 +50,6 @@ static void pause_replay() {
         if (key < 0) nap_for_input(-1);
     }
     anchor_here();
-    title_for(false);
 }
 
 // The viewer's keys; an extended key other than F10 is dropped whole.
@@ -76,23 +63,22 @@ static void take_viewer_keys() {
         } else if (key == '+' || key == '=') {
             if (pace < pace_count - 1) ++pace;
             anchor_here();
-            title_for(false);
         } else if (key == '-' || key == '_') {
             if (pace > 0) --pace;
             anchor_here();
-            title_for(false);
         }
     }
 }
 
 // A replayed search looks at the keys often: the viewer's are answered there too.
 void replay_look() {
-    if (!replay_headless) take_viewer_keys();
+    if (replay_headless) return;
+    take_viewer_keys();
+    show_replay_pace(paces[pace], false);
 }
 
 void replay_pace(long double recorded) {
     if (replay_headless) return;
-    if (!anchored) title_for(false);
     if (!anchored || recorded < position) {
         position = recorded;
         anchor_here();
@@ -101,6 +87,7 @@ void replay_pace(long double recorded) {
     for (;;) {
         show_page_now();
         take_viewer_keys();
+        show_replay_pace(paces[pace], false);
         if (paces[pace] == 0) return anchor_here();
         long double due = anchor_real + (recorded - anchor_recorded) / paces[pace];
         long double left = due - standing_clock();

@@ -159,6 +159,20 @@ void take_input() {
         give_held_escape();
 }
 
+bool drop_keys_but_leaving() {
+    bool leaving = false;
+    while (key_count > 0) {
+        int code = pop_key();
+        if (code == 'q' || code == 'Q') leaving = true;
+        if (code == key_extended && key_count > 0 && pop_key() == key_f10) leaving = true;
+    }
+    return leaving;
+}
+
+void give_keys(const int* codes, int count) {
+    for (int i = 0; i < count && key_count < key_queue_size; ++i) push_key(codes[i]);
+}
+
 // ---- The terminal going away ------------------------------------------------
 
 // The terminal is gone (hang-up, end of input, a read error): end as a hang-up
@@ -230,17 +244,23 @@ int read_key() {
     console_start();  // a key needs the terminal
     if (replaying()) {
         show_page();
-        return replay_key();
+        wait_shown(true);  // a replay paces the wait as the player waited
+        int code = replay_key();
+        wait_shown(false);
+        return code;
     }
     for (bool waited = false;; waited = true) {
         sigset_t was = hold(wake_signals);
         show_page();
         if (key_count > 0) {
             release_signals(was);
+            wait_shown(false);
             if (waited) note_pace(live_clock());  // the replay waits as long
             note_key(key_queue[key_head]);
             return pop_key();
         }
+        wait_shown(true);
+        show_page();
         wait_for_terminal(was);
         release_signals(was);
     }
