@@ -25,7 +25,7 @@ constexpr int settings_hex_per_line = 32;  // bytes of settings text per "x" lin
 constexpr int64_t write_out_ns = 1000000000;  // at least once a second
 
 // Held while the buffer is written, so that no handler writes the same bytes again.
-static const int journal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE};
+static const int journal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
 
 constexpr size_t out_capacity = 1 << 16;
 static char out_buffer[out_capacity];

@@ -496,6 +496,37 @@ TEST_F(Recorded, AKillLosesAtMostTheLastSecond) {
                         " of run.zrec: the recording stops here without its end line (the run was cut off)");
 }
 
+// A crash or a signal 3 s into a recorded match: the recording holds the match
+// up to within a second of it, and its last line says which signal ended it.
+TEST_F(Recorded, ACrashOrASignalLeavesTheRecordingWhole) {
+    for (int sig : {SIGSEGV, SIGUSR1}) {
+        tmux_stop(tmux);
+        std::remove(path("exit_status").c_str());
+        std::remove(path("run.zrec").c_str());
+        write_settings(settings_text);
+        start();
+        wait_for("turbo Zoltrane v1.01");
+        keys({"Enter"});
+        wait_for_at(0, 56, "http://zoltrane.invalid/");
+        nap(3.0);
+        int pid = program_pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, sig), 0);
+        int status = -1;
+        ASSERT_TRUE(wait_exit(status));
+        EXPECT_EQ(status, 128 + sig);
+        long double match_start = 0;
+        long double last = last_clock_reading(path("run.zrec"), match_start);
+        EXPECT_GT(double(last - match_start), 1.9) << "signal " << sig;
+        std::ifstream in(path("run.zrec"));
+        std::string line, final_line;
+        while (std::getline(in, line)) final_line = line;
+        EXPECT_EQ(final_line, "end signal " + std::to_string(sig));
+        std::string said;
+        EXPECT_EQ(run_in_pane("--replay run.zrec", said), 0) << said;
+    }
+}
+
 // Twice the pace takes half the time, half the pace twice the time; a pause
 // of the viewer's is not caught up on afterwards.
 TEST_F(Recorded, ThePaceDividesTheTimeAndAPauseStartsItAfresh) {
