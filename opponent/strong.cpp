@@ -67,9 +67,8 @@ struct Search {
     // (worm 1 just right of the line, worm 2 just left of it, in open rows).
     uint8_t guard_zone[arena_cells];
     int guards[2];  // worm w's cells in its zone
-    uint64_t first_node, next_check;  // on strong_calls
-    int checks;
-    long double deadline;
+    uint64_t first_node, next_check, next_listen;  // on strong_calls
+    long double start, deadline;
     bool stopped, given_up;
 };
 
@@ -81,14 +80,31 @@ inline int neighbour(int cell, int direction) { return neighbour_table.cell[cell
 inline bool open_at(int cell) { return is_passable(search_snapshot.search_arena[cell]); }
 
 // Every so many nodes: the clock against the deadline, and now and then the
-// program's listener.
+// program's listener. The next look comes after half the nodes that the pace
+// so far leaves until the deadline, so that the search stops close to it.
 __attribute__((noinline, cold)) void check_clock() {
-    run.next_check = strong_calls + strong_check_interval;
-    if (++run.checks % strong_listen_every == 0 && search_listener && search_listener()) {
-        run.stopped = run.given_up = true;
+    if (strong_calls >= run.next_listen) {
+        run.next_listen = strong_calls + strong_listen_nodes;
+        if (search_listener && search_listener()) {
+            run.stopped = run.given_up = true;
+            return;
+        }
+    }
+    const long double now = think_clock();
+    if (now >= run.deadline) {
+        run.stopped = true;
         return;
     }
-    if (think_clock() >= run.deadline) run.stopped = true;
+    uint64_t interval = strong_check_interval;
+    const long double spent = now - run.start;
+    const uint64_t done = strong_calls - run.first_node;
+    if (spent > 0 && done > 0) {
+        const long double left = (run.deadline - now) * static_cast<long double>(done) / spent / 2;
+        if (left < static_cast<long double>(interval))
+            interval = left < strong_check_least ? strong_check_least : static_cast<uint64_t>(left);
+    }
+    run.next_check = strong_calls + interval;
+    if (run.next_check > run.next_listen) run.next_check = run.next_listen;
 }
 
 inline void count_node() {
@@ -446,9 +462,11 @@ Direction strong_direction(const CellCode* arena, const Body* const worms[2], Bo
     run.hash = 0;
     run.active_balls = settings.active_ball;
     run.first_node = strong_calls;
-    run.checks = 0;
     run.next_check = strong_calls + strong_check_interval;
-    run.deadline = start + think_seconds;
+    run.next_listen = strong_calls + strong_listen_nodes;
+    run.start = start;
+    // A margin for the look that comes late and for the way out of the search.
+    run.deadline = start + think_seconds * (1 - strong_margin_share);
     run.stopped = run.given_up = false;
     find_lanes();
     find_guard_zones();
@@ -465,14 +483,18 @@ Direction strong_direction(const CellCode* arena, const Body* const worms[2], Bo
     if (count == 0) return straight;  // shut in: the engine takes its tail
     Direction chosen = static_cast<Direction>(order[0]);
     if (count > 1) {
+        uint64_t last_nodes = 0;  // of the iteration before
         for (int depth = 1; depth <= strong_shift; depth++) {
             run.leaf = strong_shift - depth;
             int32_t alpha = -value_infinite;
             int best = -1;
+            const uint64_t iteration_start = strong_calls;
+            uint64_t first_nodes = 0;
             for (int i = 0; i < count; i++) {
                 Move m = make_move(neighbour(head, order[i]), strong_shift, 0, static_cast<Direction>(order[i]));
                 int32_t value = next_ply(strong_shift, 0, alpha, value_infinite);
                 undo_move(0, m);
+                if (i == 0) first_nodes = strong_calls - iteration_start;
                 if (run.stopped) break;
                 if (best < 0 || value > alpha) {
                     alpha = value;
@@ -493,8 +515,19 @@ Direction strong_direction(const CellCode* arena, const Body* const worms[2], Bo
             }
             if (run.stopped) break;
             strong_report.depth = depth;
-            // The next iteration costs more than all before it: not begun late.
-            if (think_clock() - start > think_seconds * strong_deepen_share) break;
+            // The next iteration gives nothing unless its first move, the best
+            // so far, is searched to the end: it is not begun when that move,
+            // grown as the last iteration grew on the one before, cannot end
+            // before the deadline at the pace so far.
+            const uint64_t nodes = strong_calls - iteration_start;
+            long double growth = last_nodes > 0 ? static_cast<long double>(nodes) / last_nodes : 4;
+            if (growth < 1.5L) growth = 1.5L;
+            if (growth > 16) growth = 16;
+            last_nodes = nodes;
+            const long double now = think_clock();
+            const long double spent = now - start;
+            const long double pace = spent > 0 ? static_cast<long double>(strong_calls - run.first_node) / spent : 0;
+            if (pace <= 0 || first_nodes * growth > (run.deadline - now) * pace) break;
         }
     }
     strong_report.nodes = strong_calls - run.first_node;

@@ -142,15 +142,16 @@ TEST_F(Strong, AShutInWormKeepsItsDirection) {
     EXPECT_EQ(strong_report.nodes, 0u);
 }
 
-// The budget on the clock: a microsecond a node and 5 ms give at most 5000
-// nodes and the interval between looks at the clock; twice as long searches
-// about twice as far, and the same search twice is the same to the node.
+// The budget on the clock: a microsecond a node and 5 ms give fewer than 5000
+// nodes, the search ending inside its time however the looks at the clock
+// fall; ten times as long searches further, and the same search twice is the
+// same to the node.
 TEST_F(Strong, ThinksWithinItsTimeOnItsClockAndTheSameEachTime) {
     bench_positions::build_positions();
     for (const Position* p : {&bench_positions::mid_c, &bench_positions::early_32}) {
         Choice short_think = think(*p, 0.005L);
-        EXPECT_LE(short_think.nodes, 5000 + strong_check_interval);
-        EXPECT_LE(static_cast<double>(strong_report.seconds), 0.005 + strong_check_interval * 1e-6);
+        EXPECT_LT(short_think.nodes, 5000u);
+        EXPECT_LT(static_cast<double>(strong_report.seconds), 0.005);
         Choice again = think(*p, 0.005L);
         EXPECT_EQ(again.nodes, short_think.nodes);
         EXPECT_EQ(again.direction, short_think.direction);
