@@ -61,8 +61,11 @@ struct Search {
     int leaf;                 // the snapshot index at which this iteration's lines end
     bool active_balls;
     bool lane_right[arena_rows], lane_left[arena_rows];  // rows where the goal line is open
-    uint16_t sign_distance[arena_cells];                  // steps to the nearest hard sign
-    CellIndex sign_cell[arena_cells];                     // and its cell
+    // Steps from each cell to its nearest hard sign and to the next nearest,
+    // and their cells: when a line of the search eats the nearest, an active
+    // ball turns for the next one, as the engine's ball does.
+    uint16_t sign_distance[2][arena_cells];
+    CellIndex sign_cell[2][arena_cells];
     // Bit w: a cell where worm w's body bars the other's goals and not its own
     // (worm 1 just right of the line, worm 2 just left of it, in open rows).
     uint8_t guard_zone[arena_cells];
@@ -78,6 +81,22 @@ constexpr uint16_t far_away = 0xFFFF;
 
 inline int neighbour(int cell, int direction) { return neighbour_table.cell[cell][direction]; }
 inline bool open_at(int cell) { return is_passable(search_snapshot.search_arena[cell]); }
+
+// Steps from a cell to the nearest hard sign not eaten on the line searched,
+// and its cell; far_away when both signs nearest to it are eaten.
+inline uint16_t steps_to_sign(int cell, int& target) {
+    const CellCode* a = search_snapshot.search_arena;
+    for (int k = 0; k < 2; k++) {
+        const uint16_t steps = run.sign_distance[k][cell];
+        if (steps == far_away) return far_away;
+        const int sign = run.sign_cell[k][cell];
+        if (a[sign] == cell_hard_sign) {
+            target = sign;
+            return steps;
+        }
+    }
+    return far_away;
+}
 
 // Every so many nodes: the clock against the deadline, and now and then the
 // program's listener. The next look comes after half the nodes that the pace
@@ -185,13 +204,13 @@ inline int32_t heading_value(int cell, Direction d, int worth) {
         // An active ball turns every frame for its nearest hard sign: what
         // counts is whether its way there crosses the goal line, and how. Once
         // that sign is eaten on the line searched, where it goes is not known.
-        if (run.sign_distance[cell] == far_away) return 0;
-        int target = run.sign_cell[cell];
-        if (search_snapshot.search_arena[target] != cell_hard_sign) return 0;
+        int target = 0;
+        const uint16_t steps = steps_to_sign(cell, target);
+        if (steps == far_away) return 0;
         int dx = column_of(target) - column;
         if (dx > arena_columns / 2) dx -= arena_columns;
         if (dx < -arena_columns / 2) dx += arena_columns;
-        int near = arena_columns - static_cast<int>(run.sign_distance[cell]);
+        int near = arena_columns - static_cast<int>(steps);
         if (near < 0) near = 0;
         int to_right = (goal_column_right - column + arena_columns) % arena_columns;
         int to_left = (column - goal_column_left + arena_columns) % arena_columns;
@@ -289,8 +308,10 @@ inline int active_way(int head) {
         if (!open_at(next)) continue;
         ++free_count;
         if (first < 0) first = d;
-        if (run.sign_distance[next] < best) {
-            best = run.sign_distance[next];
+        int target = 0;
+        const uint16_t steps = steps_to_sign(next, target);
+        if (steps < best) {
+            best = steps;
             nearest = d;
         }
     }
@@ -426,28 +447,41 @@ void find_guard_zones() {
     }
 }
 
-// Steps from every free cell to the nearest hard sign, as the field stands:
-// what an active ball in the search heads for.
+// Steps from every cell to its two nearest hard signs, as the field stands:
+// one search from all the signs at once in which a cell takes the first two
+// different signs that reach it; only free cells pass a sign's way on, but a
+// body's cell learns its distance too (a ball's head at the start).
 void measure_sign_distances() {
     const CellCode* a = search_snapshot.search_arena;
-    static CellIndex frontier[arena_cells];
+    static CellIndex frontier[2 * arena_cells], source[2 * arena_cells];
+    static uint8_t labels[arena_cells];
     int head = 0, tail = 0;
     for (int c = 0; c < arena_cells; c++) {
-        run.sign_distance[c] = far_away;
+        run.sign_distance[0][c] = run.sign_distance[1][c] = far_away;
+        labels[c] = 0;
         if (a[c] == cell_hard_sign) {
-            run.sign_distance[c] = 0;
-            run.sign_cell[c] = static_cast<CellIndex>(c);
-            frontier[tail++] = static_cast<CellIndex>(c);
+            run.sign_distance[0][c] = 0;
+            run.sign_cell[0][c] = static_cast<CellIndex>(c);
+            labels[c] = 1;
+            frontier[tail] = source[tail] = static_cast<CellIndex>(c);
+            tail++;
         }
     }
     while (head < tail) {
-        int c = frontier[head++];
+        const int c = frontier[head], from = source[head];
+        head++;
+        const uint16_t steps = run.sign_distance[labels[c] == 2 && run.sign_cell[1][c] == from][c];
         for (int d = 0; d < 4; d++) {
-            int n = neighbour(c, d);
-            if (run.sign_distance[n] != far_away || !is_passable(a[n])) continue;
-            run.sign_distance[n] = static_cast<uint16_t>(run.sign_distance[c] + 1);
-            run.sign_cell[n] = run.sign_cell[c];
-            frontier[tail++] = static_cast<CellIndex>(n);
+            const int n = neighbour(c, d);
+            if (labels[n] == 2 || a[n] == cell_wall || (labels[n] == 1 && run.sign_cell[0][n] == from)) continue;
+            const int k = labels[n]++;
+            run.sign_distance[k][n] = static_cast<uint16_t>(steps + 1);
+            run.sign_cell[k][n] = static_cast<CellIndex>(from);
+            if (is_passable(a[n])) {
+                frontier[tail] = static_cast<CellIndex>(n);
+                source[tail] = static_cast<CellIndex>(from);
+                tail++;
+            }
         }
     }
 }
