@@ -298,16 +298,21 @@ int32_t ball_move(int frames_left, int b, int cell, Direction d, int32_t alpha, 
 }
 
 // Where an active ball goes: the free neighbour nearest a hard sign, in the
-// engine's order of preference when it is alone or none leads to a sign.
+// engine's order of preference when it is alone or none leads to a sign. Of
+// neighbours as near, a step along the row goes first: the engine's way back
+// from the sign takes the steps up and down first, so the ball's first step
+// is along the row whenever a shortest way starts so.
 inline int active_way(int head) {
+    static constexpr Direction nearest_first[4] = {dir_right, dir_left, dir_down, dir_up};
     static constexpr Direction preference[4] = {dir_down, dir_right, dir_left, dir_up};
-    int first = -1, nearest = -1, free_count = 0;
+    int nearest = -1, free_count = 0;
+    unsigned open = 0;
     uint16_t best = far_away;
-    for (Direction d : preference) {
+    for (Direction d : nearest_first) {
         int next = neighbour(head, d);
         if (!open_at(next)) continue;
         ++free_count;
-        if (first < 0) first = d;
+        open |= 1u << d;
         int target = 0;
         const uint16_t steps = steps_to_sign(next, target);
         if (steps < best) {
@@ -315,7 +320,10 @@ inline int active_way(int head) {
             nearest = d;
         }
     }
-    return free_count >= 2 && nearest >= 0 ? nearest : first;
+    if (free_count >= 2 && nearest >= 0) return nearest;
+    for (Direction d : preference)
+        if (open & (1u << d)) return d;
+    return -1;
 }
 
 // A ball's ply: straight on, or as the engine turns it when blocked; when
