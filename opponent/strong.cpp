@@ -236,14 +236,16 @@ inline int free_beside(int cell) {
 }
 
 // The position at the horizon, for worm 1: the balls' prospects, how far each
-// worm is from a ball it could turn its way, whether a worm is shut in, and
-// the worms' lengths.
+// worm is from a ball it could turn its way (nothing when every ball already
+// goes its way: a worm is not the worse for having nothing left to turn),
+// whether a worm is shut in, and the worms' lengths.
 int32_t evaluate() {
     const SearchSnapshot& s = search_snapshot;
     const int at = run.leaf;
     int32_t value = 0;
     int worm_1 = s.cells[0][at], worm_2 = s.cells[1][at];
-    int nearest_1 = arena_columns + arena_rows, nearest_2 = nearest_1;
+    constexpr int none = arena_columns + arena_rows;
+    int nearest_1 = none, nearest_2 = none;
     for (int b = 2; b < s.body_count; b++) {
         int head = s.cells[b][at];
         int32_t prospect = heading_value(head, s.directions[b], s.lengths[b] + 1);
@@ -257,7 +259,8 @@ int32_t evaluate() {
             if (d < nearest_2) nearest_2 = d;
         }
     }
-    if (s.body_count > 2) value += distance_weight * (nearest_2 - nearest_1);
+    if (nearest_1 < none) value -= distance_weight * nearest_1;
+    if (nearest_2 < none) value += distance_weight * nearest_2;
     if (free_beside(worm_1) == 0) value -= stuck_weight;
     if (free_beside(worm_2) == 0) value += stuck_weight;
     value += length_weight * (s.lengths[0] - s.lengths[1]);

@@ -133,6 +133,19 @@ TEST_F(Strong, AFarWormHeadsForABallRatherThanUp) {
     EXPECT_EQ(think(fixture).direction, dir_down);
 }
 
+// Active balls: a lone ball in row 25 eats the hard sign two steps to its
+// right (left of the goal line) and then turns for the next nearest, across
+// the line for worm 1. Worm 1 has a hard sign straight ahead and that next
+// nearest one just below: it leaves the one below to the ball.
+TEST_F(Strong, AnActiveBallTurnsForTheNextSignWhenItsOwnIsEaten) {
+    settings.active_ball = true;
+    place(fixture.worms[0], {{47, 22}, {46, 22}, {45, 22}}, dir_right);
+    place(fixture.worms[1], {{10, 10}, {10, 11}}, dir_up);
+    place(add_ball(), {{34, 25}}, dir_left);
+    for (CellPos sign : {CellPos{36, 25}, CellPos{47, 23}, CellPos{48, 22}}) cell(sign.column, sign.row) = cell_hard_sign;
+    EXPECT_NE(think(fixture, 0.05L).direction, dir_down);
+}
+
 // A shut-in worm 1 gets its own direction back; the engine then takes its tail.
 TEST_F(Strong, AShutInWormKeepsItsDirection) {
     place(fixture.worms[0], {{60, 25}, {61, 25}}, dir_left);
