@@ -222,12 +222,14 @@ void console_stop() {
 
 // Cbreak rather than raw: Ctrl-C and Ctrl-Z keep interrupting and suspending.
 // Flow control is off, so that Ctrl-S cannot freeze the screen. Curses reads no
-// keys: terminal_keys.cpp decodes the bytes itself, so no keypad translation.
+// keys (terminal_keys.cpp decodes the bytes); the keypad is only put in its
+// application mode, as every full-screen program does.
 static void take_terminal_modes() {
     cbreak();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     leaveok(stdscr, TRUE);
     curs_set(0);
