@@ -187,7 +187,6 @@ TEST(SoloListening, OtherKeysWaitInOrderAndAPauseTakesTheF10AsItsKey) {
 // Many keys typed while the computer thinks, more than a worm's queue takes,
 // then F10 a few frames on: each frame's keys reach worm 2's queue in the order
 // typed, none lost, the oldest giving way only where the queue is full.
-Direction record_queue_2();
 std::vector<int> queue_after_first_frame;
 int keyboard_frames;
 
@@ -202,31 +201,39 @@ Direction record_queue_2() {
 }
 
 TEST(SoloListening, KeysTypedDuringASearchReachTheQueueInOrder) {
-    start_deep_match();
-    settings.tree_depth = 4;
     const int arrow_codes[4] = {key_up, key_right, key_down, key_left};
     const Direction arrow_directions[4] = {dir_up, dir_right, dir_down, dir_left};
     constexpr int typed = key_queue_capacity + 45;
-    std::vector<Direction> directions;
-    uint32_t mix = 12345;
-    for (int i = 0; i < typed; i++) {
-        mix = mix * 1103515245u + 12345u;
-        int a = int(mix >> 16) % 4;
-        script_key_at(0.01L, key_extended);  // typed before the first frame's search is over
-        script_key_at(0.01L, arrow_codes[a]);
-        directions.push_back(arrow_directions[a]);
+    for (int depth : {4, 6}) {  // at 6 the search listens to them a few times
+        SCOPED_TRACE(depth);
+        start_deep_match();
+        settings.tree_depth = static_cast<int16_t>(depth);
+        std::vector<int> directions;
+        uint32_t mix = 12345;
+        for (int i = 0; i < typed; i++) {
+            mix = mix * 1103515245u + 12345u;
+            int a = int(mix >> 16) % 4;
+            script_key_at(0.01L, key_extended);  // typed before the first frame's search is over
+            script_key_at(0.01L, arrow_codes[a]);
+            directions.push_back(arrow_directions[a]);
+        }
+        script_key_at(0.45L, key_extended);
+        script_key_at(0.45L, key_f10);
+        script_set_clock(0.02L);
+        keyboard_frames = 0;
+        search_listener = bounded_listener;
+        run_match(computer_controller, record_queue_2);
+        search_listener = nullptr;
+        if (depth == 6) {
+            EXPECT_GT(listens, 2);
+        }
+        EXPECT_EQ(script_keys_left(), 0);
+        EXPECT_EQ(current_mode(), mode_menu) << "the F10 ended the match";
+        EXPECT_GE(keyboard_frames, 2);
+        // The newest key_queue_capacity arrows were queued; the frame took the oldest of them.
+        std::vector<int> expected(directions.end() - key_queue_capacity + 1, directions.end());
+        EXPECT_EQ(queue_after_first_frame, expected);
     }
-    script_key_at(0.45L, key_extended);
-    script_key_at(0.45L, key_f10);
-    script_set_clock(0.02L);
-    keyboard_frames = 0;
-    run_match(computer_controller, record_queue_2);
-    EXPECT_EQ(script_keys_left(), 0);
-    EXPECT_EQ(current_mode(), mode_menu) << "the F10 ended the match";
-    EXPECT_GE(keyboard_frames, 2);
-    // The newest key_queue_capacity arrows were queued; the frame took the oldest of them.
-    std::vector<int> expected(directions.end() - key_queue_capacity + 1, directions.end());
-    EXPECT_EQ(queue_after_first_frame, expected);
 }
 
 // A look that sees as many codes as the one before it, but other codes: the
