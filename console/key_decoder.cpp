@@ -152,22 +152,17 @@ void take_param_byte(KeyDecoder& d, uint8_t byte) {
 }
 
 // A mouse report's character: a byte, or a lead byte and its continuation
-// where the terminal reports in UTF-8.
-void take_mouse_byte(KeyDecoder& d, uint8_t byte) {
+// where the terminal reports in UTF-8. False: the byte is not the report's.
+bool take_mouse_byte(KeyDecoder& d, uint8_t byte) {
     if (d.in_character) {
         d.in_character = false;
-        if (byte >= 0x80 && byte <= 0xBF) {
-            --d.left;
-            return;
-        }
-        --d.left;  // the lead byte was a character of its own
-        if (d.left == 0) return;
+        --d.left;  // the lead byte's character, with this byte or without
+        if (byte >= 0x80 && byte <= 0xBF) return true;
+        if (d.left == 0) return false;
     }
-    if (byte >= 0xC2 && byte <= 0xDF && d.left > 0) {
-        d.in_character = true;
-        return;
-    }
-    --d.left;
+    if (byte >= 0xC2 && byte <= 0xDF) d.in_character = true;
+    else --d.left;
+    return true;
 }
 
 int cp866_of(uint32_t character) {
@@ -256,9 +251,12 @@ int decode_key_byte(KeyDecoder& d, uint8_t byte, int64_t now, int* codes) {
         if (byte >= 0x40 && byte <= 0x7E) return 0;
         return take_plain(d, byte, now, codes);
     case decoding_mouse:
-        take_mouse_byte(d, byte);
-        if (d.left == 0) d.state = decoding_none;
-        return 0;
+        if (take_mouse_byte(d, byte)) {
+            if (d.left == 0 && !d.in_character) d.state = decoding_none;
+            return 0;
+        }
+        d.state = decoding_none;
+        return take_plain(d, byte, now, codes);
     case decoding_utf8:
         if (byte < 0x80 || byte > 0xBF) {  // cut short: that character is lost, this byte is not
             d.state = decoding_none;

@@ -97,7 +97,7 @@ const KeyCase key_cases[] = {
     {{"\x1b[2\r"}, {13}}, {{"\x1b[1;\x1b[B"}, {0, 80}},
     // Mouse reports: X10, its UTF-8 form, raw high bytes, SGR, urxvt.
     {{"\x1b[M !!x"}, {120}}, {{"\x1b[M \xc3\xa0!x"}, {120}}, {{"\x1b[M \xa0!x"}, {120}},
-    {{"\x1b[M \xd0!x"}, {120}}, {{"\x1b[Mx\x1b\x1bq"}, {'q'}},
+    {{"\x1b[M \xd0!x"}, {120}}, {{"\x1b[M !\xd0x"}, {120}}, {{"\x1b[M !\xd0\x80x"}, {120}}, {{"\x1b[Mx\x1b\x1bq"}, {'q'}},
     {{"\x1b[<0;10;10Mx"}, {120}}, {{"\x1b[<0;10;10mx"}, {120}}, {{"\x1b[32;10;10Mx"}, {120}},
     // UTF-8: Cyrillic as CP866; what CP866 lacks, and what is no UTF-8, is nothing.
     {{"жЖъ"}, {166, 134, 234}}, {{"АЯапрёЁ№"}, {128, 159, 160, 175, 224, 241, 240, 252}},
