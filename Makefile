@@ -2,20 +2,31 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 CHECKED := build-checked
+PACKAGE := build-package
 PREFIX ?= /usr/local
+# The packages' builds: the players' programs alone, nothing for the tests, and
+# whatever a packager adds in PACKAGE_OPTIONS.
+PACKAGE_OPTIONS ?=
+PROGRAMS_ONLY := -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZT_BENCH=OFF \
+	-DCPACK_OUTPUT_FILE_PREFIX=$(abspath $(PACKAGE)) $(PACKAGE_OPTIONS)
+GAMES_LAYOUT := -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games
 
-.PHONY: all build play test test-tools bench install clean
+.PHONY: all configure build play test test-tools bench install uninstall package clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # solo from the build looks for its settings as an installed one does: the
 # current folder, then the player's own file under ~/.config/zoltrane/, first
-# copied there from the default in build/share/zoltrane/.
-play: build
+# copied there from the default in build/share/zoltrane/. Only the two programs
+# are built for it, not the tests.
+play: configure
+	cmake --build $(BUILD) -j $(JOBS) --target solo duel
 	$(BUILD)/bin/solo
 
 # What the tests need beyond playing, all named in one line when any is missing:
@@ -54,7 +65,20 @@ bench: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Takes away what the last install from this build put in place, as
+# build/install_manifest.txt lists it (give the same DESTDIR as then).
+uninstall:
+	cmake --build $(BUILD) --target uninstall
+
+# Into build-package/: a .tar.gz of the usual layout (bin/, share/zoltrane/),
+# and a .deb of the games layout under /usr.
+package:
+	cmake -S . -B $(PACKAGE)/tgz $(PROGRAMS_ONLY)
+	cmake --build $(PACKAGE)/tgz -j $(JOBS) --target package
+	cmake -S . -B $(PACKAGE)/deb $(PROGRAMS_ONLY) $(GAMES_LAYOUT) -DZT_DEB=ON
+	cmake --build $(PACKAGE)/deb -j $(JOBS) --target package
+
 # The player's settings live outside the build folders (see play), so this
 # takes nothing of theirs.
 clean:
-	rm -rf $(BUILD) $(CHECKED)
+	rm -rf $(BUILD) $(CHECKED) $(PACKAGE)

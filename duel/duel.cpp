@@ -61,7 +61,7 @@ const Program duel_program = {
     duel_keys, sizeof duel_keys / sizeof duel_keys[0],
     keyboard_controller, queue_controller, 1,
     nullptr,
-    "duel", "1.01",
+    "duel", ZT_VERSION,
     "Zoltrane for two players on one keyboard: red against green.\n"
     "Menu: up and down choose, left and right change, Enter starts, quits or asks for a number.\n"
     "Match: worm 1 (red) on a, s, d, w (e is up too), worm 2 (green) on the arrow keys,\n"

@@ -27,7 +27,7 @@ static void print_usage(const Program& program, FILE* out) {
                  "Usage: %s [--settings FILE]\n"
                  "       %s --record FILE [--settings FILE]\n"
                  "       %s --replay FILE\n"
-                 "       %s --help | --version\n",
+                 "       %s -h | --help | -V | --version\n",
                  program.name, program.name, program.name, program.name);
 }
 
@@ -73,10 +73,10 @@ static int read_command_line(const Program& program, int argc, char** argv, char
             replay = replayed != nullptr;
             continue;
         }
-        if (std::strcmp(arg, "--help") == 0) {
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             print_help(program);
             return std::fflush(stdout) == 0 ? 0 : 1;
-        } else if (std::strcmp(arg, "--version") == 0) {
+        } else if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0) {
             std::printf("%s (Zoltrane) %s\n", program.name, program.version);
             return std::fflush(stdout) == 0 ? 0 : 1;
         } else if (std::strcmp(arg, "--settings") == 0 && i + 1 < argc) {

@@ -119,8 +119,14 @@ extern const char* settings_program;  // the name those lines start with
 
 // The file to use, into path (settings_path_capacity bytes): name in the current
 // folder when there is one; else the per-user file, copied there from the
-// shipped default (share/zoltrane above program_path's folder) when missing.
+// shipped default when missing: the data folder, found from program_path's
+// folder by the way the build configured (../share/zoltrane by default).
 // Nothing anywhere ends the program with error_file_not_found.
 void locate_settings(const char* name, const char* program_path, char* path);
+// The folder a relative way (such as ../share/zoltrane) leads to from the
+// folder of program_path, an absolute path with links resolved, so each ".."
+// takes one name off; false when there is none (a relative program_path, a way
+// above /, too long a path).
+bool shipped_folder(const char* program_path, const char* way, char* folder);
 // The places locate_settings looks in, one indented line each, for --help.
 void describe_settings_places(const char* name, const char* program_path, char* text, size_t capacity);

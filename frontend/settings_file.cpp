@@ -319,16 +319,22 @@ static bool user_folder(char* folder) {
     return written < settings_path_capacity;
 }
 
-// The shipped defaults: share/zoltrane in the folder above the program's own
-// (the path is the kernel's, links resolved, so taking two names off is "..").
-static bool default_folder(const char* program_path, char* folder) {
+bool shipped_folder(const char* program_path, const char* way, char* folder) {
     if (!program_path || program_path[0] != '/') return false;
-    const char* end = std::strrchr(program_path, '/');
-    while (end > program_path && end[-1] != '/') --end;
-    if (end == program_path) return false;  // a program in / has no folder above
-    int prefix = int(end - program_path) - 1;
-    return std::snprintf(folder, settings_path_capacity, "%.*s/share/zoltrane", prefix, program_path) <
-           settings_path_capacity;
+    int length = int(std::strrchr(program_path, '/') - program_path);  // the program's folder
+    while (way[0] == '.' && way[1] == '.' && (way[2] == '/' || way[2] == 0)) {
+        if (length == 0) return false;
+        while (program_path[--length] != '/') {}
+        way += way[2] ? 3 : 2;
+    }
+    return std::snprintf(folder, settings_path_capacity, "%.*s%s%s", length, program_path, way[0] ? "/" : "",
+                         way) < settings_path_capacity;
+}
+
+// The shipped defaults: the data folder, by the way from the programs' folder
+// the build configured.
+static bool default_folder(const char* program_path, char* folder) {
+    return shipped_folder(program_path, ZT_DEFAULTS_FROM_PROGRAMS, folder);
 }
 
 static bool name_present(const char* path) {

@@ -31,7 +31,7 @@ const Program solo_program = {
     solo_keys, sizeof solo_keys / sizeof solo_keys[0],
     computer_controller, keyboard_controller, 2,
     start_solo,
-    "solo", "1.01",
+    "solo", ZT_VERSION,
     "Zoltrane for one player: your worm (green) against the computer's (red).\n"
     "Menu: up and down choose, left and right change, Enter starts, quits or asks for a number.\n"
     "Match: arrow keys steer, space pauses, F1 help, F10 ends the match\n"

@@ -9,6 +9,11 @@ set_target_properties(console_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_C
 
 add_library(tmux_driver STATIC ${E2E_DIR}/tmux.cpp)
 zt_target(tmux_driver)
+# A process killed with a session running, for the driver's own test.
+add_executable(tmux_orphan ${E2E_DIR}/tmux_orphan.cpp)
+target_link_libraries(tmux_orphan PRIVATE tmux_driver)
+zt_target(tmux_orphan)
+set_target_properties(tmux_orphan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
 
 # One end-to-end test program: NAME_e2e_test.cpp, told where each of PROGRAMS is
 # as PROGRAM_PROGRAM (upper case), with the tests' time limit.
@@ -27,6 +32,7 @@ function(zt_e2e_test name timeout)
   gtest_discover_tests(${target} TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
+zt_e2e_test(tmux 60 tmux_orphan)
 zt_e2e_test(console 60 console_demo)
 zt_e2e_test(solo 90 solo)
 zt_e2e_test(duel 90 duel)

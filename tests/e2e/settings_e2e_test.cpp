@@ -29,6 +29,12 @@ std::string last_line(const std::string& text) {
     return trimmed.substr(trimmed.rfind('\n') + 1);
 }
 
+// Where a program found at path (links resolved, as the kernel gives it) takes
+// its shipped file from.
+std::string shipped_from(const std::string& path, const std::string& file) {
+    return (fs::canonical(path).parent_path() / ZT_DEFAULTS_FROM_PROGRAMS / file).lexically_normal().string();
+}
+
 // ---- the command line, with no terminal at all ----
 
 struct Ran {
@@ -65,19 +71,25 @@ TEST_F(CommandLine, HelpVersionAndBadOptionsNeedNoTerminal) {
         std::string name = p.name;
         Ran version = run(p.path, "--version");
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, name + " (Zoltrane) 1.01\n");
+        EXPECT_EQ(version.out, name + " (Zoltrane) " ZT_VERSION "\n");
         EXPECT_EQ(version.err, "");
+        Ran short_version = run(p.path, "-V");
+        EXPECT_EQ(short_version.status, 0);
+        EXPECT_EQ(short_version.out, version.out);
 
         Ran help = run(p.path, "--help");
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.rfind("Usage: " + name + " [--settings FILE]\n", 0), 0u) << help.out;
         for (std::string part : {std::string("  ./") + p.file + "\n", "  ~/.config/zoltrane/" + std::string(p.file),
-                                 std::string("share/zoltrane/") + p.file, std::string("F10"),
+                                 "(copied on first use from " + shipped_from(p.path, p.file) + ")\n", std::string("F10"),
                                  std::string("--settings FILE reads FILE")})
             EXPECT_NE(help.out.find(part), std::string::npos) << name << " --help lacks " << part << ":\n" << help.out;
         EXPECT_EQ(help.err, "");
+        Ran short_help = run(p.path, "-h");
+        EXPECT_EQ(short_help.status, 0);
+        EXPECT_EQ(short_help.out, help.out);
 
-        for (const char* bad : {"--bogus", "extra", "--settings", "--settings=", "-h"}) {
+        for (const char* bad : {"--bogus", "extra", "--settings", "--settings=", "-H", "-v", "-hV"}) {
             Ran wrong = run(p.path, bad);
             EXPECT_EQ(wrong.status, 64) << name << " " << bad;
             EXPECT_EQ(wrong.out, "") << bad;
@@ -98,8 +110,9 @@ TEST_F(CommandLine, HelpVersionAndBadOptionsNeedNoTerminal) {
 
 // ---- real runs in a pane ----
 
-// A program installed in a prefix of its own (bin/ and share/zoltrane/), run from
-// an empty folder with its own HOME.
+// A program installed in a prefix of its own (bin/ and the data folder the
+// build's layout gives, share/zoltrane/ by default), run from an empty folder
+// with its own HOME.
 class SettingsRun : public ProgramPane {
 protected:
     SettingsRun(const char* program, const char* file, int lines)
@@ -125,9 +138,10 @@ protected:
         folder.clear();
     }
     std::string installed() const { return (prefix / "bin" / fs::path(program).filename()).string(); }
+    fs::path shipped() const { return (prefix / "bin" / ZT_DEFAULTS_FROM_PROGRAMS).lexically_normal(); }
     void ship_default() {
-        fs::create_directories(prefix / "share/zoltrane");
-        fs::copy_file(fs::path(ZT_DATA_DIR) / file, prefix / "share/zoltrane" / file);
+        fs::create_directories(shipped());
+        fs::copy_file(fs::path(ZT_DATA_DIR) / file, shipped() / file);
     }
     // Runs "env... program args" in cwd, stderr into a file, the exit status noted.
     void run(const std::string& args, const std::string& before = "") {
@@ -175,7 +189,7 @@ protected:
         EXPECT_NE(said.find("Runtime error 002 at frontend/settings_file.cpp:"), std::string::npos) << said;
         EXPECT_EQ(last_line(said), std::string(fs::path(program).filename()) + ": cannot read settings: " + file +
                                        ": No such file or directory (looked in ., ~/.config/zoltrane, " +
-                                       (prefix / "share/zoltrane").string() + ")");
+                                       shipped().string() + ")");
         EXPECT_TRUE(fs::is_empty(cwd));
         EXPECT_FALSE(fs::exists(home));
     }

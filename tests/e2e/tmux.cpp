@@ -63,7 +63,7 @@ static int run(const std::vector<std::string>& args, std::string* output = nullp
 }
 
 static std::vector<std::string> tmux_args(const TmuxSession& session, std::vector<std::string> rest) {
-    std::vector<std::string> args = {"tmux", "-u", "-L", session.socket};
+    std::vector<std::string> args = {"tmux", "-u", "-S", session.socket};
     args.insert(args.end(), rest.begin(), rest.end());
     return args;
 }
@@ -77,6 +77,47 @@ static double now_seconds() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The folder of this process's sockets, made at the first session. A shell of
+// its own process group waits on a pipe that only this process holds open:
+// when the process ends, however it ends, the shell kills the servers still
+// there and removes the folder. It outlives its parent, so a test runner that
+// kills a test's processes does not take it along.
+static const std::string& socket_folder() {
+    static std::string folder;
+    if (!folder.empty()) return folder;
+    char pattern[] = "/tmp/zt-sockets-XXXXXX";
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return folder;
+    if (!mkdtemp(pattern)) {
+        close(ends[0]);
+        close(ends[1]);
+        return folder;
+    }
+    folder = pattern;
+    const char* watch =
+        "{ read line <&$1; for s in \"$0\"/*; do [ -S \"$s\" ] && tmux -S \"$s\" kill-server; done; "
+        "rm -rf \"$0\"; } </dev/null >/dev/null 2>&1 &";
+    int end_seen = ends[0] == 9 ? 8 : 9;  // a pipe end of another number: dup2 clears its close-on-exec
+    std::vector<std::string> words = {"/bin/sh", "-c", watch, folder, std::to_string(end_seen)};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], end_seen);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0)
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[0]);  // the write end stays open, unseen by any program started
+    return folder;
 }
 
 TmuxSession::~TmuxSession() { tmux_stop(*this); }
@@ -100,7 +141,8 @@ bool tmux_start(TmuxSession& session, const std::string& command, int columns, i
                 const std::string& directory) {
     static int sessions_started;
     tmux_stop(session);
-    session.socket = "zt-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_started);
+    if (socket_folder().empty()) return false;
+    session.socket = socket_folder() + "/" + std::to_string(++sessions_started);
     session.target = "zt";
     std::vector<std::string> args = tmux_args(session, {
         "-f", "/dev/null", "start-server", ";",
@@ -122,9 +164,9 @@ bool tmux_start(TmuxSession& session, const std::string& command, int columns, i
 }
 
 void tmux_stop(TmuxSession& session) {
-    if (!session.running) return;
-    run(tmux_args(session, {"kill-server"}));
+    if (session.running) run(tmux_args(session, {"kill-server"}));
     session.running = false;
+    if (!session.socket.empty()) unlink(session.socket.c_str());  // tmux leaves it behind
 }
 
 bool tmux_kill_pane(const TmuxSession& session) {

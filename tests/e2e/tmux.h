@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-// One tmux server on its own socket (tmux -L), holding one session with one pane.
-// The destructor kills the server, so a failed test leaves nothing running.
+// One tmux server on its own socket (tmux -S), holding one session with one pane.
+// The destructor kills the server and removes its socket, so a failed test
+// leaves nothing behind. The sockets lie in a folder of the process's own; when
+// the process ends in any way, even killed, a watcher kills the servers left
+// and removes the folder.
 struct TmuxSession {
-    std::string socket;  // the server's socket name, unique per process and session
+    std::string socket;  // the server's socket path, unique per process and session
     std::string target;  // the session's name, for -t
     bool running = false;
     ~TmuxSession();

@@ -173,9 +173,11 @@ void give_to_player(const fs::path& path) {
 class Lookup : public SettingsOnDisk {
 protected:
     std::string program() const { return at("prefix/bin/solo"); }  // only its folder counts
+    // The data folder the build's layout gives (prefix/share/zoltrane by default).
+    std::string shipped() const { return (dir / "prefix/bin" / ZT_DEFAULTS_FROM_PROGRAMS).lexically_normal().string(); }
     void ship_default(const std::string& text = normal_text) {
-        fs::create_directories(dir / "prefix/share/zoltrane");
-        spill(dir / "prefix/share/zoltrane/gamma.zt1", text);
+        fs::create_directories(shipped());
+        spill(shipped() + "/gamma.zt1", text);
     }
     std::string located() {
         char path[settings_path_capacity];
@@ -209,7 +211,7 @@ TEST_F(Lookup, TheFirstPlaceHoldingTheFileWins) {
     FatalExit exit = outcome([] { read_settings("gamma.zt1", 15); });
     EXPECT_EQ(exit.code, 2);
     EXPECT_EQ(exit.detail, "solo: cannot read settings: gamma.zt1: No such file or directory");
-    EXPECT_EQ(slurp(dir / "prefix/share/zoltrane/gamma.zt1"), other_text) << "the default is never written";
+    EXPECT_EQ(slurp(shipped() + "/gamma.zt1"), other_text) << "the default is never written";
 }
 
 TEST_F(Lookup, TheDefaultIsCopiedIntoAPrivateFolderOnFirstUse) {
@@ -249,7 +251,7 @@ TEST_F(Lookup, NothingAnywhereIsError2WithThePlacesLookedIn) {
     EXPECT_EQ(exit.code, error_file_not_found);
     EXPECT_EQ(exit.report.rfind("Runtime error 002 at frontend/settings_file.cpp:", 0), 0u) << exit.report;
     EXPECT_EQ(exit.detail, "solo: cannot read settings: gamma.zt1: No such file or directory (looked in ., "
-                           "~/.config/zoltrane, " + at("prefix/share/zoltrane") + ")");
+                           "~/.config/zoltrane, " + shipped() + ")");
     EXPECT_FALSE(fs::exists(home)) << "nothing is made when there is nothing to copy";
 
     unsetenv("HOME");  // no per-user place at all: a shipped default has nowhere to go
@@ -257,13 +259,44 @@ TEST_F(Lookup, NothingAnywhereIsError2WithThePlacesLookedIn) {
     exit = outcome([&] { located(); });
     EXPECT_EQ(exit.code, error_file_not_found);
     EXPECT_EQ(exit.detail, "solo: cannot read settings: gamma.zt1: No such file or directory (looked in ., " +
-                               at("prefix/share/zoltrane") + ")");
+                               shipped() + ")");
     settings_program = duel_program.name;  // each program says its own name
     exit = outcome([] {
         char path[settings_path_capacity];
         locate_settings("gamma.pal", nullptr, path);
     });
     EXPECT_EQ(exit.detail, "duel: cannot read settings: gamma.pal: No such file or directory (looked in .)");
+}
+
+// The way from the programs' folder to the data folder, as layouts give it.
+TEST(ShippedFolder, EachDotDotTakesOneNameOffTheProgramsFolder) {
+    struct Case {
+        const char* program;
+        const char* way;
+        const char* folder;  // null: none
+    } cases[] = {
+        {"/usr/local/bin/solo", "../share/zoltrane", "/usr/local/share/zoltrane"},
+        {"/usr/games/duel", "../share/games/zoltrane", "/usr/share/games/zoltrane"},
+        {"/opt/zoltrane/bin/solo", "../../../usr/share/zoltrane", "/usr/share/zoltrane"},
+        {"/bin/solo", "../share/zoltrane", "/share/zoltrane"},
+        {"/solo", "../share/zoltrane", nullptr},  // nothing above /
+        {"/usr/bin/solo", "../../../share/zoltrane", nullptr},
+        {"/x/bin/solo", "data", "/x/bin/data"},
+        {"/x/bin/solo", "..", "/x"},
+        {"/x/bin/solo", "..data/zoltrane", "/x/bin/..data/zoltrane"},  // a name, not a step up
+        {"bin/solo", "../share/zoltrane", nullptr},  // not the kernel's path
+    };
+    for (const Case& c : cases) {
+        char folder[settings_path_capacity] = "untouched";
+        bool found = shipped_folder(c.program, c.way, folder);
+        EXPECT_EQ(found, c.folder != nullptr) << c.program << " " << c.way;
+        if (found && c.folder) {
+            EXPECT_STREQ(folder, c.folder) << c.program << " " << c.way;
+        }
+    }
+    char folder[settings_path_capacity];
+    std::string deep = "/" + std::string(settings_path_capacity, 'd') + "/bin/solo";
+    EXPECT_FALSE(shipped_folder(deep.c_str(), "../share/zoltrane", folder)) << "too long a path";
 }
 
 TEST_F(Lookup, ACopyThatCannotBeMadeIsAWriteError) {

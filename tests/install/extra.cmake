@@ -9,13 +9,19 @@ add_test(NAME install.into_prefix
           -P ${INSTALL_TESTS}/install_prefix.cmake)
 set_tests_properties(install.into_prefix PROPERTIES FIXTURES_SETUP zt_installed TIMEOUT 60)
 
-add_executable(install_e2e_tests ${INSTALL_TESTS}/install_e2e_test.cpp)
-target_link_libraries(install_e2e_tests PRIVATE tmux_driver GTest::gtest_main)
-target_compile_definitions(install_e2e_tests PRIVATE INSTALL_PREFIX="${ZT_TEST_PREFIX}"
-  DATA_DIR="${PROJECT_SOURCE_DIR}/data")
-zt_target(install_e2e_tests)
+# The installed programs end to end, in a prefix of a layout: its programs'
+# folder, its data folder, the manual pages' file ending.
+function(zt_installed_tests target prefix programs data pages)
+  add_executable(${target} ${INSTALL_TESTS}/install_e2e_test.cpp)
+  target_link_libraries(${target} PRIVATE tmux_driver GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE INSTALL_PREFIX="${prefix}" PROGRAMS_FOLDER="${programs}"
+    DATA_FOLDER="${data}" MANUAL_PAGE_SUFFIX="${pages}" DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+  zt_target(${target})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/install)
+endfunction()
+
+zt_installed_tests(install_e2e_tests ${ZT_TEST_PREFIX} ${CMAKE_INSTALL_BINDIR} ${ZT_DATA_INSTALL_DIR} .6)
 add_dependencies(install_e2e_tests solo duel settings_files)
-set_target_properties(install_e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/install)
 gtest_discover_tests(install_e2e_tests TEST_PREFIX install. DISCOVERY_TIMEOUT 60
   PROPERTIES FIXTURES_REQUIRED zt_installed TIMEOUT 90)
 
@@ -27,8 +33,32 @@ if(NOT ZT_SANITIZE)
             -DGENERATOR=${CMAKE_GENERATOR} -DCOMPILER=${CMAKE_CXX_COMPILER}
             -P ${INSTALL_TESTS}/programs_only.cmake)
   set_tests_properties(install.programs_without_test_libraries PROPERTIES TIMEOUT 300)
+
+  # The packages, and the .deb's build (the games layout) installed with "make
+  # install" into a prefix, its programs run end to end from there, then taken
+  # away with "make uninstall".
+  set(ZT_PACKAGE_WORK ${CMAKE_CURRENT_BINARY_DIR}/install/package)
+  set(ZT_GAMES_PREFIX ${CMAKE_CURRENT_BINARY_DIR}/install/games-prefix)
+  add_test(NAME install.packages
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${ZT_PACKAGE_WORK}
+            -DVERSION=${PROJECT_VERSION} -P ${INSTALL_TESTS}/packages.cmake)
+  set_tests_properties(install.packages PROPERTIES FIXTURES_SETUP zt_packaged TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "dpkg-deb is not installed")
+  foreach(step install uninstall)
+    add_test(NAME install.games_layout_${step}
+      COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${ZT_PACKAGE_WORK}/deb
+              -DPREFIX=${ZT_GAMES_PREFIX} -DSTEP=${step} -P ${INSTALL_TESTS}/games_layout.cmake)
+  endforeach()
+  set_tests_properties(install.games_layout_install PROPERTIES
+    FIXTURES_REQUIRED zt_packaged FIXTURES_SETUP zt_games_installed TIMEOUT 120)
+  set_tests_properties(install.games_layout_uninstall PROPERTIES
+    FIXTURES_REQUIRED zt_packaged FIXTURES_CLEANUP zt_games_installed TIMEOUT 120)
+  zt_installed_tests(games_e2e_tests ${ZT_GAMES_PREFIX} games share/games/zoltrane .6.gz)
+  gtest_discover_tests(games_e2e_tests TEST_PREFIX install.games. DISCOVERY_TIMEOUT 60
+    PROPERTIES FIXTURES_REQUIRED zt_games_installed TIMEOUT 90)
 endif()
 
 add_test(NAME install.manual_pages
-  COMMAND ${CMAKE_COMMAND} -DPAGES=${PROJECT_SOURCE_DIR}/man -P ${INSTALL_TESTS}/manual_pages.cmake)
+  COMMAND ${CMAKE_COMMAND} -DPAGES=${PROJECT_SOURCE_DIR}/man -DPROGRAMS=$<TARGET_FILE_DIR:solo>
+          -P ${INSTALL_TESTS}/manual_pages.cmake)
 set_tests_properties(install.manual_pages PROPERTIES SKIP_REGULAR_EXPRESSION "groff is not installed")

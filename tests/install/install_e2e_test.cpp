@@ -1,5 +1,7 @@
 // The installed programs end to end: what the prefix holds, and where solo and
-// duel, started from it in a tmux pane, find and keep their settings.
+// duel, started from it in a tmux pane, find and keep their settings. The build
+// names the prefix and its layout: the programs' folder, the data folder and
+// how the manual pages are stored.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,7 +80,7 @@ protected:
         if (!root.empty()) fs::remove_all(root);
     }
 
-    fs::path program() const { return fs::path(INSTALL_PREFIX) / "bin" / it.program; }
+    fs::path program() const { return fs::path(INSTALL_PREFIX) / PROGRAMS_FOLDER / it.program; }
     fs::path config_file() const { return config / "zoltrane" / it.settings_file; }
     fs::path work_file() const { return work / it.settings_file; }
 
@@ -126,9 +128,9 @@ protected:
 TEST_P(InstalledProgram, PrefixHoldsProgramManualPageAndDefault) {
     fs::path prefix = INSTALL_PREFIX;
     EXPECT_EQ(access(program().c_str(), X_OK), 0) << program();
-    EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man6" / (std::string(it.program) + ".6")));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man6" / (std::string(it.program) + MANUAL_PAGE_SUFFIX)));
     fs::path data = fs::path(DATA_DIR) / it.settings_file;
-    EXPECT_EQ(read_file(prefix / "share/zoltrane" / it.settings_file), read_file(data));
+    EXPECT_EQ(read_file(prefix / DATA_FOLDER / it.settings_file), read_file(data));
 }
 
 // The first start of each way of naming the configuration folder copies the
@@ -187,9 +189,9 @@ TEST_P(InstalledProgram, AFileInTheCurrentFolderWins) {
     EXPECT_EQ(read_file(config_file()), settings_with_speed(it.lines, 33)) << "the config file untouched";
 }
 
-// A copy of the program in a prefix without share/zoltrane/ has no default to copy.
+// A copy of the program in a prefix without the data folder has no default to copy.
 TEST_P(InstalledProgram, NoFileAndNoDefaultEndsWithError2) {
-    fs::path bare = root / "bare" / "bin" / it.program;
+    fs::path bare = root / "bare" / PROGRAMS_FOLDER / it.program;
     fs::create_directories(bare.parent_path());
     fs::copy_file(program(), bare);
     ASSERT_NO_FATAL_FAILURE(start(config_home_unset, bare, root / "errors"));
@@ -202,7 +204,7 @@ TEST_P(InstalledProgram, NoFileAndNoDefaultEndsWithError2) {
     EXPECT_TRUE(!report.empty() && report.back() == '.') << report;
     EXPECT_EQ(reason, std::string(it.program) + ": cannot read settings: " + it.settings_file +
                           ": No such file or directory (looked in ., ~/.config/zoltrane, " +
-                          (root / "bare/share/zoltrane").string() + ")");
+                          (root / "bare" / DATA_FOLDER).string() + ")");
     EXPECT_FALSE(std::getline(errors, rest)) << "nothing more: " << rest;
     EXPECT_FALSE(fs::exists(home / ".config/zoltrane" / it.settings_file));
     EXPECT_TRUE(fs::is_empty(work));

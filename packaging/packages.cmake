@@ -1,0 +1,48 @@
+# The packages ("make package"): a binary .tar.gz of the configured layout, or
+# with ZT_DEB a .deb under /usr; and "uninstall", which takes away what the last
+# install put in place.
+set(CPACK_PACKAGE_NAME zoltrane)
+set(CPACK_PACKAGE_VENDOR "The Zoltrane developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "worm-and-ball game for the terminal")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Two worms crawl over a field that wraps at every edge, among walls, hard\n"
+  "signs and balls that move by themselves. A worm scores by getting balls\n"
+  "across the goal line in the middle of the field in its own direction, and\n"
+  "grows by every hard sign it eats. A colour text-mode game for a terminal:\n"
+  "solo plays against the computer, duel is for two players on one keyboard.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+if(NOT CPACK_OUTPUT_FILE_PREFIX)
+  set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
+endif()
+if(ZT_DEB)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Zoltrane developers <zoltrane@localhost>")
+  endif()
+  # The libraries' packages as dpkg-shlibdeps reads them off the programs (CPack
+  # finds the programs with file); without them, the names Debian and Ubuntu
+  # have given the runtime libraries since 2015.
+  find_program(ZT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  find_program(ZT_FILE file)
+  if(ZT_DPKG_SHLIBDEPS AND ZT_FILE)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  else()
+    message(WARNING "dpkg-shlibdeps or file (Debian: dpkg-dev, file) is missing: the .deb "
+                    "depends on libncursesw6 and libtinfo6 as written, not as found")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libncursesw6, libtinfo6")
+  endif()
+else()
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+endif()
+include(CPack)
+
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
+  COMMENT "Removing what install_manifest.txt lists" VERBATIM)
