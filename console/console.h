@@ -23,12 +23,19 @@ void console_start();  // takes the terminal; safe to call once per run
 void console_stop();   // gives the terminal back in its normal state
 
 void set_mode(ScreenMode mode);  // switching clears the page
+
+// How a terminal draws a match: by its size (full from 80 x 50, else compact),
+// always compact (two page rows to a text row in half blocks, from 80 x 26),
+// or always full. Only the drawing differs; the page is the same.
+enum MatchView { view_auto, view_compact, view_full };
+void set_view(MatchView view);
 ScreenMode current_mode();
 int page_columns();
 int page_rows();
 
 void put_word(int column, int row, ScreenCell word);  // direct page write
 ScreenCell page_word(int column, int row);            // tests and backends only
+const ScreenCell* page_row(int row);  // backends only: page_columns() words of a row on the page
 void clear_page();
 
 void goto_xy(int column, int row);
@@ -78,6 +85,9 @@ double generator_real();                 // the generator behind random_real
 // copied. The page never changes for it.
 constexpr int title_capacity = 96;
 void show_title(const char* text);
+// Seconds for what the title says (how long the computer has thought), on a
+// clock that is never recorded and never reaches the game.
+long double display_seconds();
 
 [[noreturn]] void fatal_error(int code, const char* where);
 // One line in words said after the next fatal report (what failed, where, why);

@@ -40,6 +40,8 @@ ScreenCell page_word(int column, int row) {
     return on_page(column, row) ? page[row * page_columns() + column] : blank_word;
 }
 
+const ScreenCell* page_row(int row) { return page + row * page_columns(); }
+
 void goto_xy(int column, int row) {
     cursor_column = column;
     cursor_row = row;

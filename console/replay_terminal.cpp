@@ -13,6 +13,7 @@ void show_page_now();
 long double standing_clock();
 int live_key();
 void nap_for_input(int milliseconds);
+void show_replay_pace(long double pace, bool paused);  // for the window title
 
 // Half, normal, twice, four times, and as fast as it goes.
 static const long double paces[] = {0.5L, 1, 2, 4, 0};
@@ -38,6 +39,7 @@ static void anchor_here() {
 }
 
 static void pause_replay() {
+    show_replay_pace(paces[pace], true);
     for (;;) {
         int key = live_key();
         if (key == ' ') break;
@@ -75,6 +77,7 @@ void replay_pace(long double recorded) {
     for (;;) {
         show_page_now();
         take_viewer_keys();
+        show_replay_pace(paces[pace], false);
         if (paces[pace] == 0) return anchor_here();
         long double due = anchor_real + (recorded - anchor_recorded) / paces[pace];
         long double left = due - standing_clock();

@@ -149,6 +149,11 @@ void replay_size(int, int) {}
 void replay_stop(const char* message, bool clean) { throw ReplayStopped{message, clean}; }
 
 void show_title(const char* text) { title = text; }
+long double display_seconds() { return clock_now; }
+
+static MatchView view = view_auto;
+void set_view(MatchView chosen) { view = chosen; }
+MatchView script_view() { return view; }
 std::string script_title() { return title; }
 
 void set_fatal_detail(const char* text) { fatal_detail = text ? text : ""; }

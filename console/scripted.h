@@ -30,6 +30,7 @@ void script_random(double value);  // the next draw; later draws fall back to th
 int script_random_draws();         // draws since the reset
 
 std::string script_title();  // the latest show_title text, empty since the reset
+MatchView script_view();     // the latest set_view, kept across resets
 
 bool script_cursor_shown();
 int script_cursor_reads();  // keys read with the cursor shown at the page cursor, since the reset

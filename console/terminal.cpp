@@ -1,5 +1,6 @@
 // The terminal backend of the console layer: shows the page through ncursesw
-// (colours, glyphs, the size notice), takes the terminal and gives it back.
+// (colours, glyphs, the full and the compact view, the size notice, the window
+// title), takes the terminal and gives it back.
 // Its signals, clock and keys are in terminal_signals, _clock and _keys.cpp.
 #include <curses.h>
 #include <errno.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "console/compact.h"
 #include "console/journal.h"
 #include "console/terminal.h"
 
@@ -26,6 +28,7 @@ constexpr int menu_rows_needed = menu_rows - 1;
 static bool screen_made;
 
 static wchar_t glyphs[256];  // what each code page 866 code shows as
+static bool utf8_glyphs;     // the block characters of the compact view are there
 
 // ---- Colours ----------------------------------------------------------------
 
@@ -93,6 +96,7 @@ static_assert(sizeof ascii_low == 33 && sizeof ascii_high == 129, "one stand-in 
 
 static void choose_glyphs() {
     bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    utf8_glyphs = utf8;
     for (int code = 0; code < 256; ++code) {
         if (utf8) glyphs[code] = static_cast<wchar_t>(cp866_unicode[code]);
         else if (code < 32) glyphs[code] = ascii_low[code];
@@ -104,16 +108,29 @@ static void choose_glyphs() {
 
 // ---- Showing the page -------------------------------------------------------
 
+static MatchView chosen_view = view_auto;
+void set_view(MatchView view) { chosen_view = view; }
+
+enum Showing { showing_notice, showing_full, showing_compact };
+
 static ScreenCell shown[page_cells];
+static int8_t text_rows_shown[compact_rows];  // see lay_out_text_rows
 static ScreenMode shown_mode;
+static Showing shown_as;
 static bool page_on_screen;  // the terminal shows the page as in shown[]
-static char shown_notice[96];  // or this notice, when too small for the page
+static char shown_notice[256];  // or this notice, when too small for the page
+
+static bool waiting_for_key;  // the game waits for a key: its text over the field is shown as text
+static bool cursor_shown;     // line input: the same, and the cursor follows the page cursor
+static bool leaving_match;    // a way out was typed while the notice was up: the clock runs to it
 
 void terminal_resized() {
     page_on_screen = false;
     shown_notice[0] = 0;
     clearok(curscr, TRUE);
 }
+
+void wait_shown(bool waiting) { waiting_for_key = waiting; }
 
 static void follow_terminal_size() {
     winsize size;
@@ -122,19 +139,47 @@ static void follow_terminal_size() {
         resizeterm(size.ws_row, size.ws_col);
 }
 
-static void draw_cell(int column, int row, ScreenCell word) {
-    const Style& style = style_of(static_cast<uint8_t>(word >> 8));
-    wchar_t text[2] = {glyphs[word & 0xFF], 0};
+static void draw_glyph(int column, int row, wchar_t glyph, uint8_t attribute) {
+    const Style& style = style_of(attribute);
+    wchar_t text[2] = {glyph, 0};
     int pair = style.pair;
     cchar_t cell;
     setcchar(&cell, text, style.flags, 0, &pair);
     mvwadd_wch(stdscr, row, column, &cell);  // the bottom-right cell reports an error but is drawn
 }
 
-static void show_notice(int columns, int rows) {
+static void draw_cell(int column, int row, ScreenCell word) {
+    draw_glyph(column, row, glyphs[word & 0xFF], static_cast<uint8_t>(word >> 8));
+}
+
+// A match plays in 80 x 50, or compact from 80 x 26 where the block characters are.
+static bool compact_possible() { return utf8_glyphs && chosen_view != view_full; }
+
+static Showing choose_showing() {
+    if (current_mode() == mode_menu)
+        return COLS >= menu_columns && LINES >= menu_rows_needed ? showing_full : showing_notice;
+    bool full = COLS >= match_columns && LINES >= match_rows;
+    bool compact = compact_possible() && COLS >= match_columns && LINES >= compact_rows;
+    if (compact && (chosen_view == view_compact || !full)) return showing_compact;
+    return full ? showing_full : showing_notice;
+}
+
+static void show_notice() {
     char notice[sizeof shown_notice];
-    std::snprintf(notice, sizeof notice, "Zoltrane needs a terminal of %d x %d;\nthis one is %d x %d.",
-                  columns, rows, COLS, LINES);
+    if (current_mode() == mode_menu) {
+        std::snprintf(notice, sizeof notice, "Zoltrane needs a terminal of %d x %d;\nthis one is %d x %d.",
+                      menu_columns, menu_rows_needed, COLS, LINES);
+    } else if (compact_possible()) {
+        std::snprintf(notice, sizeof notice,
+                      "Zoltrane needs a terminal of %d x %d or larger;\nthis one is %d x %d.\n"
+                      "F10 or q goes back to the menu.",
+                      match_columns, compact_rows, COLS, LINES);
+    } else {
+        std::snprintf(notice, sizeof notice, "Zoltrane needs a terminal of %d x %d;\nthis one is %d x %d.\n%s"
+                      "F10 or q goes back to the menu.",
+                      match_columns, match_rows, COLS, LINES,
+                      chosen_view == view_full ? "" : "The compact view needs block characters: a UTF-8 locale.\n");
+    }
     if (!page_on_screen && std::strcmp(notice, shown_notice) == 0) return;
     erase();
     mvaddstr(0, 0, notice);
@@ -143,8 +188,95 @@ static void show_notice(int columns, int rows) {
     page_on_screen = false;
 }
 
+// While the notice is up nothing typed acts on the match but its way out, which
+// becomes what the game takes to leave from where it stands: Enter for line
+// input, F10 twice for a pause or help (one ends it, one the match), else F10.
+static void take_way_out() {
+    if (current_mode() != mode_match || replaying() || leaving_match || !drop_keys_but_leaving()) return;
+    static const int enter[] = {key_enter};
+    static const int f10_twice[] = {key_extended, key_f10, key_extended, key_f10};
+    if (cursor_shown) give_keys(enter, 1);
+    else give_keys(f10_twice, waiting_for_key ? 4 : 2);
+    leaving_match = true;
+}
+
+static bool draw_full(bool all) {
+    bool changed = false;
+    int columns = page_columns(), rows = page_rows();
+    int visible_rows = rows < LINES ? rows : LINES;
+    for (int row = 0; row < visible_rows; ++row) {
+        const ScreenCell* words = page_row(row);
+        for (int column = 0; column < columns; ++column) {
+            ScreenCell word = words[column];
+            ScreenCell& was = shown[row * columns + column];
+            if (!all && word == was) continue;
+            draw_cell(column, row, word);
+            was = word;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// The status line and the rows of text as the full view draws them, the rest
+// in pairs. As in the full view, shown[] holds the page words last sent: a
+// terminal cell is drawn again when one of its page words changed, or when
+// its row changed between text and pairs.
+static bool draw_compact(bool all) {
+    bool holds_text[match_rows] = {};
+    if (waiting_for_key || cursor_shown)
+        for (int row = 1; row < match_rows; ++row) holds_text[row] = row_holds_text(page_row(row), match_columns);
+    int8_t before[compact_rows];
+    std::memcpy(before, text_rows_shown, sizeof before);
+    lay_out_text_rows(holds_text, text_rows_shown);
+    bool bright_backgrounds = colour_depth == 16;
+    bool changed = false;
+    for (int t = 0; t < compact_rows; ++t) {
+        int text_row = text_rows_shown[t];
+        bool whole_row = all || text_row != before[t];
+        if (text_row >= 0) {
+            const ScreenCell* words = page_row(text_row);
+            for (int column = 0; column < match_columns; ++column) {
+                ScreenCell word = words[column];
+                ScreenCell& was = shown[text_row * match_columns + column];
+                if (!whole_row && word == was) continue;
+                draw_cell(column, t, word);
+                was = word;
+                changed = true;
+            }
+            continue;
+        }
+        int top = 2 * t - 1, bottom = 2 * t;
+        bool has_bottom = bottom < match_rows;
+        const ScreenCell* upper_words = page_row(top);
+        const ScreenCell* lower_words = page_row(has_bottom ? bottom : top);
+        for (int column = 0; column < match_columns; ++column) {
+            ScreenCell upper = upper_words[column], lower = has_bottom ? lower_words[column] : 0;
+            ScreenCell& upper_was = shown[top * match_columns + column];
+            ScreenCell& lower_was = shown[(has_bottom ? bottom : top) * match_columns + column];
+            if (!whole_row && upper == upper_was && (!has_bottom || lower == lower_was)) continue;
+            TerminalCell cell = pair_cells(upper, lower, has_bottom, bright_backgrounds);
+            draw_glyph(column, t, static_cast<wchar_t>(cell.glyph), cell.attribute);
+            upper_was = upper;
+            if (has_bottom) lower_was = lower;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Where the page cursor stands on the terminal.
+static void place_cursor() {
+    int column, row;
+    cursor_position(column, row);
+    if (shown_as == showing_compact) row = compact_row_of(row, text_rows_shown);
+    wmove(stdscr, row, column);
+}
+
+static void send_title();
+
 // Sends the cells that changed since the last showing, or all after a mode
-// switch, a resize or a resume.
+// switch, a change of view, a resize or a resume.
 void show_page() {
     if (!started) return;
     sigset_t was = hold_signals();
@@ -158,48 +290,122 @@ void show_page() {
     check_terminal();  // in our modes, where readable means a key is there
     take_input();
     note_size(COLS, LINES);
-    int columns = page_columns(), rows = page_rows();
-    int rows_needed = current_mode() == mode_menu ? menu_rows_needed : rows;
-    if (COLS < columns || LINES < rows_needed) {
-        show_notice(columns, rows_needed);
-        stand_clock();
+    if (current_mode() == mode_menu) leaving_match = false;
+    Showing showing = choose_showing();
+    if (showing == showing_notice) {
+        show_notice();
+        take_way_out();
+        if (leaving_match) run_clock();
+        else stand_clock();
     } else {
         run_clock();
-        bool all = !page_on_screen || shown_mode != current_mode();
-        bool changed = all;
+        bool all = !page_on_screen || shown_mode != current_mode() || shown_as != showing;
         if (all) erase();
-        int visible_rows = rows < LINES ? rows : LINES;
-        for (int row = 0; row < visible_rows; ++row)
-            for (int column = 0; column < columns; ++column) {
-                ScreenCell word = page_word(column, row);
-                ScreenCell& was = shown[row * columns + column];
-                if (!all && word == was) continue;
-                draw_cell(column, row, word);
-                was = word;
-                changed = true;
-            }
-        if (changed) refresh();
+        bool changed = showing == showing_compact ? draw_compact(all) : draw_full(all);
         page_on_screen = true;
         shown_mode = current_mode();
+        shown_as = showing;
         shown_notice[0] = 0;
+        if (cursor_shown) place_cursor();
+        if (changed || all) refresh();
     }
+    send_title();
     release_signals(was);
 }
 
 // Curses leaves the terminal's cursor where the last cell was drawn; while it
 // shows, it is moved to the page cursor, where line input's next character goes.
-void show_cursor(bool shown) {
+void show_cursor(bool visible) {
+    cursor_shown = visible;
     show_page();
     if (!started) return;
     sigset_t was = hold_signals();
-    leaveok(stdscr, shown ? FALSE : TRUE);
-    curs_set(shown ? 1 : 0);
-    int column, row;
-    cursor_position(column, row);
-    if (shown && page_on_screen) wmove(stdscr, row, column);
+    leaveok(stdscr, visible ? FALSE : TRUE);
+    curs_set(visible ? 1 : 0);
+    if (visible && page_on_screen) place_cursor();
     refresh();
     release_signals(was);
 }
+
+// ---- The window title -------------------------------------------------------
+
+// Sent only where the terminal is known to take a title: xterm and the
+// terminals that follow it, tmux, screen, or a terminfo status line that is a
+// title. The title it had is pushed first and popped on every way out.
+static bool title_taken;
+static volatile sig_atomic_t title_pushed;
+static char wanted_title[title_capacity];  // what the program says it is doing
+static char program_name[title_capacity];  // the part of it before ": "
+static char replay_state[32];              // while replaying: "2x", "paused"
+static char sent_title[title_capacity + sizeof replay_state + 16];
+
+static const char push_title[] = "\033[22;2t", pop_title[] = "\033[23;2t";
+
+static void send_bytes(const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(STDOUT_FILENO, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+static bool terminal_takes_title(const char* term) {
+    static const char* const kinds[] = {"xterm", "tmux", "screen"};
+    for (const char* kind : kinds)
+        if (std::strncmp(term, kind, std::strlen(kind)) == 0) return true;
+    char* status_line = tigetstr("tsl");
+    bool valid = status_line && status_line != reinterpret_cast<char*>(-1);
+    return valid && tigetflag("hs") > 0 && std::strncmp(status_line, "\033]", 2) == 0;
+}
+
+void show_title(const char* text) {
+    std::snprintf(wanted_title, sizeof wanted_title, "%s", text);
+    const char* colon = std::strstr(wanted_title, ": ");
+    if (colon) std::snprintf(program_name, sizeof program_name, "%.*s", static_cast<int>(colon - wanted_title), wanted_title);
+}
+
+// The replay's viewer (console/replay_terminal.cpp) says its pace, sent with
+// the next showing; pace 0 is as fast as it goes.
+void show_replay_pace(long double pace, bool paused) {
+    static long double said_pace = -1;
+    static bool said_paused;
+    if (pace == said_pace && paused == said_paused) return;
+    said_pace = pace;
+    said_paused = paused;
+    if (paused) std::snprintf(replay_state, sizeof replay_state, "paused");
+    else if (pace == 0) std::snprintf(replay_state, sizeof replay_state, "flat out");
+    else std::snprintf(replay_state, sizeof replay_state, "%gx", static_cast<double>(pace));
+}
+
+static void send_title() {
+    if (!title_taken) return;
+    char title[sizeof sent_title];
+    if (replaying() && replay_state[0]) std::snprintf(title, sizeof title, "%s: replay %s", program_name, replay_state);
+    else std::snprintf(title, sizeof title, "%s", wanted_title);
+    if (!title[0] || (title_pushed && std::strcmp(title, sent_title) == 0)) return;
+    if (!title_pushed) send_bytes(push_title, sizeof push_title - 1);
+    title_pushed = 1;
+    char sequence[sizeof title + 8] = "\033]2;";
+    size_t length = std::strlen(sequence);
+    for (const char* c = title; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 0x20 && *c != 0x7F) sequence[length++] = *c;  // nothing that ends it early
+    sequence[length++] = '\a';
+    send_bytes(sequence, length);
+    std::strcpy(sent_title, title);
+}
+
+// Also from the signal handlers: write(2) only.
+void give_title_back() {
+    if (!title_pushed) return;
+    title_pushed = 0;
+    ssize_t ignored = write(STDOUT_FILENO, pop_title, sizeof pop_title - 1);
+    (void)ignored;
+}
+
+// Seconds for what the title says, never recorded and never given to the game.
+long double display_seconds() { return monotonic_ns() / 1e9L; }
 
 // ---- Start and stop ---------------------------------------------------------
 
@@ -215,6 +421,7 @@ void console_stop() {
     sigset_t was = hold_signals();
     run_clock();  // nobody waits for the page now
     endwin();
+    give_title_back();
     started = 0;
     restore_signal_handlers();
     release_signals(was);
@@ -266,6 +473,7 @@ void console_start() {
             std::exit(EXIT_FAILURE);
         }
         screen_made = true;
+        title_taken = terminal_takes_title(term ? term : "");
         std::atexit(console_stop);
         take_terminal_modes();
         choose_colours();
@@ -289,12 +497,6 @@ double random_real() {
     note_random(value);
     return value;
 }
-
-// ---- The window title -------------------------------------------------------
-
-static char wanted_title[title_capacity];  // what the program says it is doing
-
-void show_title(const char* text) { std::snprintf(wanted_title, sizeof wanted_title, "%s", text); }
 
 static char fatal_detail[512];
 

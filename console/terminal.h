@@ -41,7 +41,13 @@ void check_terminal();  // ends the program as a hang-up would when the terminal
 // Sleeps until the terminal has something, a waking signal comes (was is the
 // mask to sleep with), or a held Escape's second is up.
 void wait_for_terminal(const sigset_t& was);
+// While a match cannot be shown nothing typed acts on it but its way out: the
+// queue is emptied, and the answer says whether q or F10 was in it.
+bool drop_keys_but_leaving();
+void give_keys(const int* codes, int count);  // as if typed
 
 // ---- Showing the page (terminal.cpp) ----
 void show_page();         // sends what changed; takes in keys first
 void terminal_resized();  // the terminal's picture is lost: send everything next
+void wait_shown(bool waiting);  // the game waits for a key: the text it waits over is shown as text
+void give_title_back();  // the title the terminal had, if ours is on show; write(2) only

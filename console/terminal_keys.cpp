@@ -50,6 +50,24 @@ void take_input() {
     type_codes(typed, codes, decode_key_wait(decoder, monotonic_ns(), codes));
 }
 
+// A key whose first code the game has read keeps its second code for it.
+bool drop_keys_but_leaving() {
+    bool leaving = false;
+    int kept = typed.second_due && typed.count > 0 ? take_typed(typed) : -1;
+    while (typed.count > 0) {
+        int code = take_typed(typed);
+        if (code == 'q' || code == 'Q') leaving = true;
+        if (code == key_extended && typed.count > 0 && take_typed(typed) == key_f10) leaving = true;
+    }
+    if (kept >= 0) {
+        type_key(typed, &kept, 1);
+        typed.second_due = true;
+    }
+    return leaving;
+}
+
+void give_keys(const int* codes, int count) { type_codes(typed, codes, count); }
+
 // ---- The terminal going away ------------------------------------------------
 
 // The terminal is gone (hang-up, end of input, a read error): end as a hang-up
@@ -120,17 +138,23 @@ int read_key() {
     console_start();  // a key needs the terminal
     if (replaying()) {
         show_page();
-        return replay_key();
+        wait_shown(true);  // a replay paces the wait as the player waited
+        int code = replay_key();
+        wait_shown(false);
+        return code;
     }
     for (bool waited = false;; waited = true) {
         sigset_t was = hold(wake_signals);
         show_page();
         if (typed.count > 0) {
             release_signals(was);
+            wait_shown(false);
             if (waited) note_pace(live_clock());  // the replay waits as long
             note_key(typed_code(typed, 0));
             return take_typed(typed);
         }
+        wait_shown(true);
+        show_page();
         wait_for_terminal(was);
         release_signals(was);
     }

@@ -29,6 +29,7 @@ void release_signals(const sigset_t& was) { sigprocmask(SIG_SETMASK, &was, nullp
 
 static void on_ending_signal(int sig) {
     if (started) endwin();
+    give_title_back();
     started = 0;
     journal_signal_end(sig);  // write(2) only
     raise(sig);  // the handler was reset to the default and the signal is not blocked
@@ -39,6 +40,7 @@ static void install_suspend_handler();
 static void on_suspend(int) {
     int saved_errno = errno;
     if (started) endwin();
+    give_title_back();
     stopped_at.store(monotonic_ns());
     raise(SIGTSTP);  // the default action: stop here until continued
     install_suspend_handler();

@@ -103,4 +103,7 @@ void settings_menu();
 // the exit code. Without a command line (argv null, as the unit tests run it)
 // the settings file is looked for in the current folder only.
 constexpr int exit_usage = 64;  // a command line the program does not take
+// The window title: the program's name and what it is doing ("solo: menu").
+void show_program_title(const char* state);
+void show_match_title();  // "solo: match 1:23, 3 :: 5"
 int run_program(const Program& program, int argc = 0, char** argv = nullptr);

@@ -1,5 +1,6 @@
 // The human worms' side of a match: the key queues, frame pacing, the match
 // clock, the time limit, the keyboard, pause and help.
+#include <cstdio>
 #include "navigation/navigation.h"
 #include "frontend/frontend.h"
 
@@ -65,6 +66,14 @@ void check_time_limit() {
     end_flag = true;
 }
 
+void show_match_title() {
+    int32_t t = match_seconds();
+    char state[title_capacity];
+    std::snprintf(state, sizeof state, "match %ld:%02d, %ld :: %ld", static_cast<long>(t / seconds_a_minute),
+                  static_cast<int>(t % seconds_a_minute), static_cast<long>(score_1), static_cast<long>(score_2));
+    show_program_title(state);
+}
+
 // A key press taken whole, both codes of an extended key.
 static void wait_for_key() {
     if (read_key() == key_extended) read_key();
@@ -74,8 +83,10 @@ static void wait_for_key() {
 // the frame schedule go on as if they had not happened.
 void pause_match() {
     long double first = clock_seconds();
+    show_program_title("paused");
     wait_for_key();
     frame_clock.start_time += clock_seconds() - first;
+    show_match_title();
 }
 
 void show_help() {
@@ -140,7 +151,27 @@ static bool typed_keys_end_match(const int* codes, int count) {
     return false;
 }
 
+// A search that takes its time says so in the window title. A search is
+// known by its frame: a new frame or a new match is a new search.
+constexpr long double thinking_shown_after = 0.5L;  // seconds
+
+static void show_thinking() {
+    static long double began, frame_start = -1;
+    static int32_t frame = -1;
+    if (frame != frame_clock.frame_count || frame_start != frame_clock.start_time) {
+        frame = frame_clock.frame_count;
+        frame_start = frame_clock.start_time;
+        began = display_seconds();
+    } else if (display_seconds() - began >= thinking_shown_after) {
+        int depth = settings.tree_depth < 0 ? 0 : settings.tree_depth > max_tree_depth ? max_tree_depth : settings.tree_depth;
+        char state[title_capacity];
+        std::snprintf(state, sizeof state, "computer thinking (depth %d)", depth);
+        show_program_title(state);
+    }
+}
+
 bool listen_during_search() {
+    show_thinking();
     listen_keys();
     static int codes[search_keys_capacity];
     if (!typed_keys_end_match(codes, waiting_keys(codes, search_keys_capacity))) return false;
@@ -166,6 +197,7 @@ Direction keyboard_controller() {
     frame_clock.frame_count = wrapping_sum(frame_clock.frame_count, 1);
     wait_for_frame();
     draw_match_clock();
+    show_match_title();
     check_time_limit();
     read_match_keys();
     int worm = current_program->paced_worm;

@@ -27,7 +27,8 @@ static void print_usage(const Program& program, FILE* out) {
                  "Usage: %s [--settings FILE]\n"
                  "       %s --record FILE [--settings FILE]\n"
                  "       %s --replay FILE\n"
-                 "       %s -h | --help | -V | --version\n",
+                 "       %s -h | --help | -V | --version\n"
+                 "       (each way to play also takes [--view auto|compact|full])\n",
                  program.name, program.name, program.name, program.name);
 }
 
@@ -40,7 +41,11 @@ static void print_help(const Program& program) {
                 "%s"
                 "--settings FILE reads FILE and writes it back instead.\n"
                 "--record FILE plays as always and keeps the run in FILE; --replay FILE shows it\n"
-                "again (space pauses, + and - change the pace, q or F10 leaves).\n",
+                "again (space pauses, + and - change the pace, q or F10 leaves).\n"
+                "--view chooses how a match is drawn: auto (the default) draws it in 80 x 50,\n"
+                "or compact in a terminal of 80 x 26 to 80 x 49 (the status line, then two\n"
+                "field rows to a text row in half blocks); compact always draws it so; full\n"
+                "never does.\n",
                 program.about, places);
 }
 
@@ -54,6 +59,19 @@ static const char* option_value(const char* name, int argc, char** argv, int& i)
     if (argv[i][length] == '=') return argv[i] + length + 1;
     if (argv[i][length] == 0 && i + 1 < argc) return argv[++i];
     return nullptr;
+}
+
+static bool choose_view(const char* name) {
+    static const struct {
+        const char* name;
+        MatchView view;
+    } views[] = {{"auto", view_auto}, {"compact", view_compact}, {"full", view_full}};
+    for (const auto& v : views)
+        if (std::strcmp(name, v.name) == 0) {
+            set_view(v.view);
+            return true;
+        }
+    return false;
 }
 
 // What the command line asks for: play (settings_path set by --settings, else
@@ -73,6 +91,13 @@ static int read_command_line(const Program& program, int argc, char** argv, char
             replay = replayed != nullptr;
             continue;
         }
+        const char* view = recording || replayed ? nullptr : option_value("--view", argc, argv, i);
+        if (view && !choose_view(view)) {
+            std::fprintf(stderr, "%s: --view takes auto, compact or full, not \"%s\"\n", program.name, view);
+            print_usage(program, stderr);
+            return exit_usage;
+        }
+        if (view) continue;
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             print_help(program);
             return std::fflush(stdout) == 0 ? 0 : 1;
@@ -97,6 +122,12 @@ static int read_command_line(const Program& program, int argc, char** argv, char
         return exit_usage;
     }
     return play;
+}
+
+void show_program_title(const char* state) {
+    char title[title_capacity];
+    std::snprintf(title, sizeof title, "%s: %s", current_program->name, state);
+    show_title(title);
 }
 
 int run_program(const Program& program, int argc, char** argv) {
@@ -128,6 +159,7 @@ int run_program(const Program& program, int argc, char** argv) {
     }
     frame_clock = FrameClock{};
     console_start();
+    show_program_title("menu");
     if (program.start_up) program.start_up();
     if (replaying()) {
         // journal_settings gives the recorded text: no file of the player's counts

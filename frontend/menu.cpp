@@ -158,6 +158,7 @@ void settings_menu() {
     int items = menu_item_count(current_program->settings_lines);
     clear_page();
     draw_menu();
+    show_program_title("menu");
     int code = read_key();
     if (code == key_extended) code = read_key();  // plain and extended alike: "P" is Down
     last_menu_key = static_cast<uint16_t>(code);

@@ -178,7 +178,7 @@ TEST_F(Demo, AsciiStandInsWithoutUtf8) {
 TEST_F(Demo, TooSmallTerminalShowsNoticeUntilLargeEnough) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(tmux_resize(tmux, 60, 20));
-    wait_for_row("Zoltrane needs a terminal of 80 x 50;");
+    wait_for_row("Zoltrane needs a terminal of 80 x 26 or larger;");
     wait_for_row("this one is 60 x 20.");
     EXPECT_EQ(screen.find("Zoltrane console demo"), std::string::npos) << screen;
     ASSERT_TRUE(tmux_resize(tmux, 80, 50));

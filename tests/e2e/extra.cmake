@@ -40,3 +40,6 @@ zt_e2e_test(duel 90 duel)
 zt_e2e_test(settings 90 solo duel)
 # solo against a rough world: no terminal, lost terminal, stops, signals, stray bytes.
 zt_e2e_test(robust 120 solo)
+# The compact view, the size notice's way out and the window title, both programs.
+zt_e2e_test(compact 120 solo duel)
+target_compile_definitions(e2e_compact_tests PRIVATE RECORDINGS_DIR="${PROJECT_SOURCE_DIR}/tests/recordings")

@@ -239,9 +239,9 @@ TEST_F(Robust, TooSmallTerminalHoldsTheMatch) {
     ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:01"));  // just ticked
     Clock::time_point start = Clock::now();
     ASSERT_TRUE(tmux_resize(tmux, 80, 24));
-    ASSERT_NO_FATAL_FAILURE(wait_for("Zoltrane needs a terminal of 80 x 50;"));
+    ASSERT_NO_FATAL_FAILURE(wait_for("Zoltrane needs a terminal of 80 x 26 or larger;"));
     ASSERT_TRUE(tmux_holds(
-        tmux, [](const std::string& s) { return s.find("needs a terminal of 80 x 50") != std::string::npos; }, 3,
+        tmux, [](const std::string& s) { return s.find("needs a terminal of 80 x 26 or larger") != std::string::npos; }, 3,
         &screen)) << screen;
     ASSERT_TRUE(tmux_resize(tmux, 80, 50));
     ASSERT_NO_FATAL_FAILURE(wait_for_field());

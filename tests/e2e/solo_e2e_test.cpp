@@ -290,7 +290,7 @@ TEST_F(SoloThinking, F10BehindManyArrowsReachesTheMenuWithinASecond) {
 TEST_F(SoloThinking, AResizeDuringADeepSearchRedraws) {
     ASSERT_NO_FATAL_FAILURE(start_deep_match());
     ASSERT_TRUE(tmux_resize(tmux, 70, 40));
-    ASSERT_NO_FATAL_FAILURE(wait_for("Zoltrane needs a terminal of 80 x 50;"));
+    ASSERT_NO_FATAL_FAILURE(wait_for("Zoltrane needs a terminal of 80 x 26 or larger;"));
     ASSERT_NO_FATAL_FAILURE(wait_for("this one is 70 x 40."));
     ASSERT_TRUE(tmux_resize(tmux, 80, 50));
     ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 56, "http://zoltrane.invalid/"));
