@@ -32,7 +32,7 @@ constexpr int journal_most_codes = 4000;
 constexpr long journal_longest_run = 1000000000;
 constexpr int settings_hex_per_line = 32;  // bytes of settings text per "x" line
 
-static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
 
 // ---- Writer -----------------------------------------------------------------
 

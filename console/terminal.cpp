@@ -280,7 +280,7 @@ static void send_title();
 void show_page() {
     if (!started) return;
     sigset_t was = hold_signals();
-    count_stop();
+    note_awake();
     if (resumed) {
         resumed = 0;
         reset_prog_mode();  // keys are read in our modes; the next refresh takes the rest back
@@ -476,6 +476,7 @@ void console_start() {
         title_taken = terminal_takes_title(term ? term : "");
         std::atexit(console_stop);
         take_terminal_modes();
+        keep_terminal_restore();
         choose_colours();
     }  // after a stop, the next refresh takes the terminal back
     started = 1;

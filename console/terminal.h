@@ -14,10 +14,6 @@ extern volatile sig_atomic_t started;  // the terminal is ours
 extern volatile sig_atomic_t resumed;  // back from a suspend: take it again, redraw all
 extern sigset_t wake_signals;  // the ending ones, suspend, and those that want the page shown
 
-// When a stop began (set by the suspend handler) and when it ended (set by the
-// continue handler), in nanoseconds of the monotonic clock; 0 when not known.
-extern std::atomic<int64_t> stopped_at, continued_at;
-
 // The handlers call endwin, so they must never run inside a curses call.
 // Holding gives the mask as it was, for releasing.
 sigset_t hold(const sigset_t& signals);
@@ -25,11 +21,39 @@ sigset_t hold_signals();  // the ending ones and suspend
 void release_signals(const sigset_t& was);
 void install_signal_handlers();
 void restore_signal_handlers();
+// Gives the terminal back as the shell had it, from a handler too: by curses
+// where no curses call can have been cut into, else by write(2) and tcsetattr
+// alone, with what keep_terminal_restore (after the screen is made) kept.
+void give_terminal_back(bool by_curses);
+void keep_terminal_restore();
 
 // ---- Clock (terminal_clock.cpp) ----
+// What the clock knows of the time it stood, in nanoseconds of the monotonic
+// clock. The signal handlers set the atomic ones at any moment.
+struct ClockTimes {
+    int64_t origin;                       // start-up
+    int64_t stood_ns;                     // how long it stood for the page, in all
+    std::atomic<int64_t> standing_since;  // nonzero while it stands for the page
+    std::atomic<int64_t> running_at;      // the last time we know the program ran
+    std::atomic<int64_t> stopped_at;      // a stop seen coming (a suspend) began; 0: none
+    std::atomic<int64_t> stopped_ns;      // how long the program stood stopped, in all
+};
+
+// The clock's rules as functions of the times given (the tests give their own):
+void stop_begins(ClockTimes& t, int64_t now);  // a suspend, just before the stop
+void stop_ends(ClockTimes& t, int64_t now);    // any continue: the stop is counted
+void note_running(ClockTimes& t, int64_t now, bool continue_waiting);  // held SIGCONT pending
+void clock_stands(ClockTimes& t, int64_t now);
+void clock_runs(ClockTimes& t, int64_t now);
+int64_t clock_elapsed(const ClockTimes& t, int64_t now, int64_t stopped_ns);  // what ran since origin
+
+// The program's clock, by those rules.
 int64_t monotonic_ns();
 void take_clock_origin();
-void count_stop();   // takes a stop that has ended off the clock
+void clock_stop_begins();  // from the suspend handler
+void clock_stop_ends();    // from the continue handler
+void clock_stop_over();    // from the suspend handler, after the stop or its refusal
+void note_awake();   // the program runs: a stop not seen coming begins after now
 void stand_clock();  // the page cannot be shown: the clock stands
 void run_clock();    // it can again
 bool clock_standing();

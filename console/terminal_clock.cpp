@@ -2,6 +2,7 @@
 // the monotonic clock, standing while the program is stopped or too small.
 #include <errno.h>
 #include <math.h>
+#include <signal.h>
 #include <time.h>
 #include "console/journal.h"
 #include "console/terminal.h"
@@ -11,10 +12,9 @@
 // small), so that a match goes on afterwards where it was left.
 static bool clock_ready;
 static long double wall_origin;  // seconds since local midnight at start-up
-static int64_t monotonic_origin;  // nanoseconds of the monotonic clock then
-static int64_t stood_ns;          // how long the clock has stood in all
-static int64_t standing_since;    // nonzero while it stands: since when
-static int64_t awake_at;          // the last time we know the program ran
+static ClockTimes times;
+
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the signal handlers set the clock's times");
 
 int64_t monotonic_ns() {
     timespec now;
@@ -22,13 +22,66 @@ int64_t monotonic_ns() {
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-static int64_t awake_now() { return awake_at = monotonic_ns(); }
+// ---- The rules, as functions of the times they are given --------------------
+
+// A stop is counted by the continue handler, the moment the program runs again,
+// wherever the stop found it: waiting for a frame, drawing, inside a search.
+void stop_begins(ClockTimes& t, int64_t now) { t.stopped_at.store(now); }
+
+void stop_ends(ClockTimes& t, int64_t now) {
+    int64_t begin = t.stopped_at.exchange(0);
+    // A stop we could not see coming (SIGSTOP) began after we last ran.
+    if (!begin) begin = t.running_at.load();
+    // While the clock stands for the page, the stop is in its standing already.
+    int64_t standing = t.standing_since.load();
+    int64_t end = standing && standing < now ? standing : now;
+    if (end > begin) t.stopped_ns.fetch_add(end - begin);
+    note_running(t, now, false);
+}
+
+// While a continue waits, held, for its handler, the stop it ended began before
+// now: the last time we know we ran stays where it was.
+void note_running(ClockTimes& t, int64_t now, bool continue_waiting) {
+    if (continue_waiting) return;
+    int64_t ran = t.running_at.load();
+    while (ran < now && !t.running_at.compare_exchange_weak(ran, now)) {
+    }
+}
+
+void clock_stands(ClockTimes& t, int64_t now) {
+    if (!t.standing_since.load()) t.standing_since.store(now);
+}
+
+void clock_runs(ClockTimes& t, int64_t now) {
+    int64_t since = t.standing_since.load();
+    if (!since) return;
+    t.stood_ns += now - since;
+    t.standing_since.store(0);
+}
+
+int64_t clock_elapsed(const ClockTimes& t, int64_t now, int64_t stopped_ns) {
+    int64_t standing = t.standing_since.load();
+    return (standing ? standing : now) - t.origin - t.stood_ns - stopped_ns;
+}
+
+// ---- The program's clock ----------------------------------------------------
+
+static bool continue_waiting() {
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+}
+
+static int64_t running_now() {
+    int64_t now = monotonic_ns();
+    note_running(times, now, continue_waiting());
+    return now;
+}
 
 void take_clock_origin() {
     if (clock_ready) return;
     timespec wall;
     clock_gettime(CLOCK_REALTIME, &wall);
-    monotonic_origin = awake_now();
+    times.origin = running_now();
     time_t seconds = wall.tv_sec;
     tm local;
     localtime_r(&seconds, &local);
@@ -36,38 +89,31 @@ void take_clock_origin() {
     clock_ready = true;
 }
 
-// After a stop, the time it lasted is taken off the clock. A stop by SIGSTOP
-// gives no notice: it began at the earliest when we last ran.
-void count_stop() {
-    int64_t back = continued_at.exchange(0);
-    if (!back) return;
-    int64_t stop = stopped_at.exchange(0);
-    if (stop < awake_at) stop = awake_at;
-    if (!standing_since && back > stop) stood_ns += back - stop;
-}
+void clock_stop_begins() { stop_begins(times, monotonic_ns()); }
+void clock_stop_ends() { stop_ends(times, monotonic_ns()); }
+void clock_stop_over() { times.stopped_at.store(0); }
+void note_awake() { running_now(); }
+void stand_clock() { clock_stands(times, running_now()); }
+void run_clock() { clock_runs(times, running_now()); }
+bool clock_standing() { return times.standing_since.load() != 0; }
 
-void stand_clock() {
-    if (!standing_since) standing_since = awake_now();
-}
-
-void run_clock() {
-    if (standing_since) stood_ns += awake_now() - standing_since;
-    standing_since = 0;
-}
-
+// One reading, with no stop counted half: taken again when a stop ended
+// while it was being taken.
 long double live_clock() {
     take_clock_origin();
-    count_stop();
-    int64_t now = awake_now();
-    if (standing_since) now = standing_since;
-    return wall_origin + (now - monotonic_origin - stood_ns) / 1e9L;
+    int64_t now, stopped;
+    do {
+        stopped = times.stopped_ns.load();
+        now = running_now();
+    } while (times.stopped_ns.load() != stopped);
+    return wall_origin + clock_elapsed(times, now, stopped) / 1e9L;
 }
 
 // The monotonic time at which clock_seconds() reaches when, as things stand.
 static int64_t monotonic_due(long double when) {
     // One nanosecond more, so that rounding never wakes us a hair early.
     long double offset = ceill((when - wall_origin) * 1e9L) + 1;
-    return monotonic_origin + stood_ns + static_cast<int64_t>(offset > 0 ? offset : 0);
+    return times.origin + times.stood_ns + times.stopped_ns.load() + static_cast<int64_t>(offset > 0 ? offset : 0);
 }
 
 long double clock_seconds() {
@@ -76,8 +122,6 @@ long double clock_seconds() {
     note_clock(now);
     return now;
 }
-
-bool clock_standing() { return standing_since != 0; }
 
 // For the replay's viewer (console/replay_terminal.cpp): the clock that stands
 // while stopped or too small, so that a replay stands then too.
@@ -90,14 +134,14 @@ void sleep_until(long double when) {
     for (;;) {
         sigset_t was = hold(wake_signals);
         show_page();
-        if (standing_since && started) {
+        if (clock_standing() && started) {
             wait_for_terminal(was);
             release_signals(was);
             continue;
         }
         release_signals(was);
         int64_t due_ns = monotonic_due(when);
-        if (awake_now() >= due_ns) return;
+        if (running_now() >= due_ns) return;
         timespec due = {static_cast<time_t>(due_ns / 1000000000), static_cast<long>(due_ns % 1000000000)};
         // A resize or a resume: show it now, then sleep on to the due time as it stands.
         if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) != EINTR) return;

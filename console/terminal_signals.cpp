@@ -1,23 +1,28 @@
-// The terminal's signals: the ending ones give the terminal back and end as
-// they would; a suspend gives it back and stops; a continue asks for a redraw.
+// The terminal's signals: the ending ones and the crashes give the terminal back
+// and end as they would; a suspend gives it back and stops; a continue asks for
+// a redraw; a file-size limit is a write error.
 #include <curses.h>
 #include <errno.h>
 #include <signal.h>
+#include <termios.h>
+#include <cstring>
+#include <initializer_list>
 #include "console/journal.h"
 #include "console/terminal.h"
 
 volatile sig_atomic_t started;
 volatile sig_atomic_t resumed;
 
-static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
 constexpr int ending_signal_count = sizeof ending_signals / sizeof ending_signals[0];
 static struct sigaction previous_ending[ending_signal_count];
+// A crash may come inside a curses call: these cannot be held.
+static const int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int crash_signal_count = sizeof crash_signals / sizeof crash_signals[0];
+static struct sigaction previous_crash[crash_signal_count];
 static struct sigaction previous_suspend, previous_continue;
 static sigset_t held_signals;  // the ending ones and suspend
 sigset_t wake_signals;
-
-std::atomic<int64_t> stopped_at, continued_at;
-static_assert(std::atomic<int64_t>::is_always_lock_free, "the handlers set these");
 
 sigset_t hold(const sigset_t& signals) {
     sigset_t was;
@@ -27,32 +32,112 @@ sigset_t hold(const sigset_t& signals) {
 sigset_t hold_signals() { return hold(held_signals); }
 void release_signals(const sigset_t& was) { sigprocmask(SIG_SETMASK, &was, nullptr); }
 
-static void on_ending_signal(int sig) {
-    if (started) endwin();
+// ---- Giving the terminal back ----------------------------------------------
+
+// What curses' endwin sends and sets, kept at start-up for a crash, when curses
+// cannot be trusted: the shell's terminal modes, and the strings that show the
+// cursor, end the colours, the keypad mode and the alternate screen.
+constexpr int restore_capacity = 256;
+static termios shell_modes;
+static bool shell_modes_known;
+static char restore_bytes[restore_capacity];
+static int restore_length;
+
+static void add_restore(const char* capability) {
+    char* text = tigetstr(capability);
+    if (!text || text == reinterpret_cast<char*>(-1)) return;
+    int length = int(std::strlen(text));
+    if (restore_length + length > restore_capacity) return;
+    std::memcpy(restore_bytes + restore_length, text, size_t(length));
+    restore_length += length;
+}
+
+void keep_terminal_restore() {
+    restore_length = 0;
+    for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) add_restore(capability);
+}
+
+static void write_out(const char* bytes, int length) {
+    while (length > 0) {
+        ssize_t put = write(STDOUT_FILENO, bytes, size_t(length));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        bytes += put;
+        length -= int(put);
+    }
+}
+
+void give_terminal_back(bool by_curses) {
+    if (started && by_curses) {
+        endwin();
+    } else if (started) {
+        write_out(restore_bytes, restore_length);
+        if (shell_modes_known) tcsetattr(input_fd, TCSANOW, &shell_modes);
+    }
     give_title_back();
+}
+
+// ---- The handlers -----------------------------------------------------------
+
+static void on_ending_signal(int sig) {
+    give_terminal_back(true);
     started = 0;
     journal_signal_end(sig);  // write(2) only
     raise(sig);  // the handler was reset to the default and the signal is not blocked
+}
+
+// Then the program dies as it would have: a fault goes back to the action
+// before ours (the default, or a sanitizer's that reports it), and the
+// instruction, run again on return, faults for good; a signal sent by another
+// program or by abort() is raised again with its default action. Either way a
+// core dump still comes where one is set up.
+static void on_crash(int sig, siginfo_t* info, void*) {
+    int saved_errno = errno;
+    give_terminal_back(false);
+    started = 0;
+    bool sent = info->si_code <= 0;  // SI_USER, SI_TKILL, SI_QUEUE: not the kernel's
+    for (int i = 0; i < crash_signal_count; ++i)
+        if (crash_signals[i] == sig) sigaction(sig, &previous_crash[i], nullptr);
+    if (sent) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
+    errno = saved_errno;
+}
+
+// Room for the crash handler when the stack itself overflowed (a search too deep).
+constexpr size_t crash_stack_size = 64 * 1024;
+static char crash_stack[crash_stack_size];
+
+static void give_crash_stack() {
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;  // one is there
+    stack_t ours = {};
+    ours.ss_sp = crash_stack;
+    ours.ss_size = crash_stack_size;
+    sigaltstack(&ours, nullptr);
 }
 
 static void install_suspend_handler();
 
 static void on_suspend(int) {
     int saved_errno = errno;
-    if (started) endwin();
-    give_title_back();
-    stopped_at.store(monotonic_ns());
+    give_terminal_back(true);
+    clock_stop_begins();
     raise(SIGTSTP);  // the default action: stop here until continued
+    clock_stop_over();  // also when there was no stop (an orphaned process group)
     install_suspend_handler();
     resumed = 1;
     errno = saved_errno;
 }
 
-// Also after a stop we could not see coming (SIGSTOP): redraw, and let the
-// clock know how long the match stood.
+// Also after a stop we could not see coming (SIGSTOP): redraw, and take the
+// time the match stood off the clock.
 static void on_continue(int) {
-    continued_at.store(monotonic_ns());
+    int saved_errno = errno;
+    clock_stop_ends();
     resumed = 1;
+    errno = saved_errno;
 }
 
 // While one handler runs, no other ending or suspending one may cut in; the
@@ -73,7 +158,21 @@ static void install_suspend_handler() {
 }
 
 // A signal ignored when we started (nohup, a background job) stays ignored.
+// A file-size limit makes a write fail with EFBIG, reported as any failed write,
+// instead of ending the program; it stays so to the end, for the last writes.
 void install_signal_handlers() {
+    shell_modes_known = tcgetattr(input_fd, &shell_modes) == 0;
+    signal(SIGXFSZ, SIG_IGN);
+    give_crash_stack();
+    for (int i = 0; i < crash_signal_count; ++i) {
+        sigaction(crash_signals[i], nullptr, &previous_crash[i]);
+        if (previous_crash[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action = {};
+        action.sa_sigaction = on_crash;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(crash_signals[i], &action, nullptr);
+    }
     sigemptyset(&held_signals);
     for (int i = 0; i < ending_signal_count; ++i) {
         sigaddset(&held_signals, ending_signals[i]);
@@ -100,6 +199,7 @@ void install_signal_handlers() {
 
 void restore_signal_handlers() {
     for (int i = 0; i < ending_signal_count; ++i) sigaction(ending_signals[i], &previous_ending[i], nullptr);
+    for (int i = 0; i < crash_signal_count; ++i) sigaction(crash_signals[i], &previous_crash[i], nullptr);
     sigaction(SIGTSTP, &previous_suspend, nullptr);
     sigaction(SIGCONT, &previous_continue, nullptr);
 }

@@ -109,13 +109,16 @@ int format_settings(const Settings& s, int line_count, char* text);
 // else error_not_regular), and only its first settings_read_capacity bytes: a
 // longer file whose lines could still change past them is refused with
 // error_too_large. Writing goes through symbolic links and keeps the file's
-// mode, owner and hard links.
+// mode, owner and hard links; writers of one file take turns, by a lock on it.
 constexpr size_t settings_read_capacity = 1 << 20;
 constexpr int settings_path_capacity = 4096;
 constexpr int error_not_regular = 22, error_too_large = 27;  // EINVAL, EFBIG
 void read_settings(const char* path, int line_count);
 void write_settings(const char* path, int line_count);
 extern const char* settings_program;  // the name those lines start with
+// Called by a write, when it is set, once the new text is written and before the
+// old is cut or replaced: a test stops or slows a writer there.
+extern void (*settings_written_hook)();
 
 // The file to use, into path (settings_path_capacity bytes): name in the current
 // folder when there is one; else the per-user file, copied there from the

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,7 +144,7 @@ struct HeldSignals {
     HeldSignals() {
         sigset_t ending;
         sigemptyset(&ending);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, s);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) sigaddset(&ending, s);
         sigprocmask(SIG_BLOCK, &ending, &old);
     }
     ~HeldSignals() { sigprocmask(SIG_SETMASK, &old, nullptr); }
@@ -202,67 +203,114 @@ static void sync_folder(const char* target, const char* doing) {
     if (synced != 0 && code != EINVAL) fail_errno(code, HERE, doing, folder);  // EINVAL: cannot be synced
 }
 
+void (*settings_written_hook)();
+
+// The file being replaced, open and locked against the other writers of it
+// until it is closed, on every way out (a fatal report that unwinds under the
+// tests included).
+struct LockedFile {
+    int fd = -1;
+    ~LockedFile() {
+        if (fd >= 0) close(fd);
+    }
+    int close_now() {
+        int closed = close(fd);
+        fd = -1;
+        return closed;
+    }
+};
+
+// Opens the file at target for writing, as overwriting would (so that a
+// read-only file is refused rather than replaced), and waits for the lock that
+// lets one program at a time write it. A writer that waited for another that
+// replaced the file by a rename holds the old file: it looks again and locks the
+// new one. No file there: -1, and nothing to lock. The wait is before the
+// ending signals are held, so that a player can still end a program stuck in it.
+static int open_locked(const char* target, struct stat& opened, const char* doing) {
+    for (;;) {
+        int fd = open(target, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) return -1;
+        if (fd < 0) fail_errno(errno, HERE, doing, target);
+        if (fstat(fd, &opened) != 0) {
+            int code = errno;
+            close(fd);
+            fail_errno(code, HERE, doing, target);
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            close(fd);
+            fail_not_regular(opened.st_mode, HERE, doing, target);
+        }
+        int locked;
+        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) return fd;  // a file system without locks: written as before
+        struct stat named;
+        if (lstat(target, &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            fstat(fd, &opened);  // as the writer before us left it
+            return fd;
+        }
+        close(fd);
+    }
+}
+
 // Rewrites the open file itself: for a file whose hard links, owner or folder a
 // rename would not keep. The new text goes over the old before the rest is cut,
 // so a crash half-way leaves the new lines with at most old bytes after them.
-static void rewrite_in_place(int fd, const char* target, const char* text, size_t length, const char* doing) {
-    if (!write_all(fd, text, length, 0) || ftruncate(fd, off_t(length)) != 0 || fsync(fd) != 0) {
+static void rewrite_in_place(LockedFile& file, const char* target, const char* text, size_t length,
+                             const char* doing) {
+    bool written = write_all(file.fd, text, length, 0);
+    if (written && settings_written_hook) settings_written_hook();
+    if (!written || ftruncate(file.fd, off_t(length)) != 0 || fsync(file.fd) != 0) {
         int code = errno;
-        close(fd);
+        file.close_now();
         fail_errno(code, HERE, doing, target);
     }
-    if (close(fd) != 0) fail_errno(errno, HERE, doing, target);
+    if (file.close_now() != 0) fail_errno(errno, HERE, doing, target);
 }
 
 // Nothing of a failed write may stay behind: the temporary file goes, the old one stays.
-[[noreturn]] static void fail_temporary(int temp_fd, const char* temp, int old_fd, const char* target,
-                                        const char* doing) {
+[[noreturn]] static void fail_temporary(int temp_fd, const char* temp, const char* target, const char* doing) {
     int code = errno;
     if (temp_fd >= 0) close(temp_fd);
-    if (old_fd >= 0) close(old_fd);
-    unlink(temp);
+    if (temp[0]) unlink(temp);
     fail_errno(code, HERE, doing, target);
 }
 
 static void save_settings_text(const char* path, const char* text, size_t length, mode_t new_mode, const char* doing) {
     char target[settings_path_capacity];
     follow_links(path, target, doing);
-    HeldSignals held;
-
-    // Opened for writing as overwriting would, so that a read-only file is still
-    // refused rather than replaced.
-    int old_fd = open(target, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (old_fd < 0 && errno != ENOENT) fail_errno(errno, HERE, doing, target);
+    // Held from before the write until after the sync: two programs saving at
+    // once write one after the other.
+    LockedFile old_file;
     struct stat old = {};
+    old_file.fd = open_locked(target, old, doing);
+    HeldSignals held;
     mode_t mode = new_mode;
     bool in_place = false;
-    if (old_fd >= 0) {
-        if (fstat(old_fd, &old) != 0) fail_temporary(-1, "", old_fd, target, doing);
-        if (!S_ISREG(old.st_mode)) {
-            close(old_fd);
-            fail_not_regular(old.st_mode, HERE, doing, target);
-        }
+    if (old_file.fd >= 0) {
         mode = old.st_mode & 07777;
         in_place = old.st_nlink > 1 || old.st_uid != geteuid();
     }
 
-    char temp[settings_path_capacity];
+    char temp[settings_path_capacity] = "";
     int temp_fd = -1;
     if (!in_place) {
         if (std::snprintf(temp, sizeof temp, "%s.XXXXXX", target) >= int(sizeof temp)) {
+            temp[0] = 0;
             errno = ENAMETOOLONG;
-            if (old_fd < 0) fail_temporary(-1, "", old_fd, target, doing);
+            if (old_file.fd < 0) fail_temporary(-1, temp, target, doing);
             in_place = true;
         } else {
             temp_fd = mkostemp(temp, O_CLOEXEC);  // created exclusively, mode 0600
-            if (temp_fd < 0 && old_fd < 0) fail_temporary(-1, "", -1, target, doing);
+            if (temp_fd < 0) temp[0] = 0;
+            if (temp_fd < 0 && old_file.fd < 0) fail_temporary(-1, temp, target, doing);
             if (temp_fd < 0) in_place = true;  // no room beside it, but the file is writable
         }
     }
     // The group a new file gets may not be the old one's: keep it, or keep the file.
-    if (temp_fd >= 0 && old_fd >= 0) {
+    if (temp_fd >= 0 && old_file.fd >= 0) {
         struct stat made;
-        if (fstat(temp_fd, &made) != 0) fail_temporary(temp_fd, temp, old_fd, target, doing);
+        if (fstat(temp_fd, &made) != 0) fail_temporary(temp_fd, temp, target, doing);
         if (made.st_gid != old.st_gid && fchown(temp_fd, uid_t(-1), old.st_gid) != 0) {
             close(temp_fd);
             unlink(temp);
@@ -271,14 +319,14 @@ static void save_settings_text(const char* path, const char* text, size_t length
         }
     }
     if (in_place) {
-        rewrite_in_place(old_fd, target, text, length, doing);
+        rewrite_in_place(old_file, target, text, length, doing);
         return;
     }
-    if (old_fd >= 0) close(old_fd);
-    if (!write_all(temp_fd, text, length, 0) || fsync(temp_fd) != 0 || fchmod(temp_fd, mode) != 0)
-        fail_temporary(temp_fd, temp, -1, target, doing);
-    if (close(temp_fd) != 0) fail_temporary(-1, temp, -1, target, doing);
-    if (rename(temp, target) != 0) fail_temporary(-1, temp, -1, target, doing);
+    if (!write_all(temp_fd, text, length, 0)) fail_temporary(temp_fd, temp, target, doing);
+    if (settings_written_hook) settings_written_hook();
+    if (fsync(temp_fd) != 0 || fchmod(temp_fd, mode) != 0) fail_temporary(temp_fd, temp, target, doing);
+    if (close(temp_fd) != 0) fail_temporary(-1, temp, target, doing);
+    if (rename(temp, target) != 0) fail_temporary(-1, temp, target, doing);
     sync_folder(target, doing);
 }
 

@@ -2,6 +2,7 @@
 // and colours, a frame counter, and every key code it reads echoed onto the page.
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include "console/console.h"
 
 constexpr int key_row = 10;
@@ -67,6 +68,21 @@ static void draw_match_page() {
     clear_keys();
 }
 
+// Crashes of every kind, for the terminal to be given back after them.
+static int volatile* volatile nowhere;
+static int volatile bottomless = 1;
+static int overflow(int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    return bottomless ? overflow(depth + 1) + frame[0] : depth;
+}
+
+static void crash(int code) {
+    if (code == '%') *nowhere = 1;  // a fault
+    if (code == '&') std::printf("%d\n", overflow(0));  // the stack runs out
+    if (code == '^') std::abort();
+}
+
 static void draw_menu_page() {
     set_mode(mode_menu);
     write_string("menu mode");
@@ -96,6 +112,7 @@ int main() {
             return 0;
         }
         if (code == 'f') fatal_error(2, CODE_LOCATION("tests/e2e/console_demo.cpp"));
+        crash(code);
         if (code == 'c') {
             clear_keys();
         } else if (code == 'm') {

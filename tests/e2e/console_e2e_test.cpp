@@ -36,7 +36,7 @@ protected:
     void start_from_shell() {
         ASSERT_TRUE(tmux_start(tmux, "env PS1='zt-prompt> ' /bin/sh"));
         ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
-        type_line("modes=$(stty -g); " + demo);
+        type_line("ulimit -c 0; modes=$(stty -g); " + demo);  // no core files from the crashes
         ASSERT_NO_FATAL_FAILURE(wait_for_match_page());
     }
 
@@ -310,6 +310,19 @@ TEST_F(Demo, EscapeWaitsASecondForItsDigit) {
     }
 }
 
+// A fault ends the demo by SIGSEGV, or under AddressSanitizer by its report.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int fault_status = 1;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int fault_status = 1;
+#else
+constexpr int fault_status = 128 + SIGSEGV;
+#endif
+#else
+constexpr int fault_status = 128 + SIGSEGV;
+#endif
+
 struct WayOut {
     const char* name;
     const char* key;  // sent to the demo, or
@@ -324,6 +337,9 @@ static const WayOut ways_out[] = {
     {"interrupt key", "C-c", 0, 128 + SIGINT, nullptr},
     {"terminate", nullptr, SIGTERM, 128 + SIGTERM, nullptr},
     {"hang-up", nullptr, SIGHUP, 128 + SIGHUP, nullptr},
+    {"a fault", "%", 0, fault_status, nullptr},
+    {"the stack run out", "&", 0, fault_status, nullptr},
+    {"abort", "^", 0, 128 + SIGABRT, nullptr},
 };
 
 TEST_F(Demo, TerminalGivenBackOnEveryWayOut) {

@@ -1,7 +1,10 @@
 // solo end to end against a rough world: no terminal, a terminal that goes away
 // or shrinks, a stop, the signals that end a program, and bytes that are no keys.
+#include <dirent.h>
 #include <signal.h>
+#include <cstring>
 #include <chrono>
+#include <random>
 #include <thread>
 #include "tests/e2e/program_pane.h"
 
@@ -93,7 +96,8 @@ protected:
         type_line("[ \"$(stty -g)\" = \"$modes\" ] && echo same modes " + check);
         wait_for_row("same modes " + check);
         ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
-        EXPECT_EQ(tmux_format(tmux, "#{alternate_on} #{cursor_flag}"), "0 1");
+        EXPECT_EQ(tmux_format(tmux, "#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag}"), "0 1 0 0")
+            << "the main screen, the cursor on show, the keypad as it was";
         EXPECT_EQ(read_settings(), test_settings);
     }
 
@@ -210,6 +214,47 @@ TEST_F(Robust, EndingSignalsGiveTheTerminalBack) {
     }
 }
 
+// The other signals that end a program, and those of a crash: each gives the
+// terminal back and ends the program by its own signal.
+TEST_F(Robust, OtherEndingSignalsAndCrashesGiveTheTerminalBack) {
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    type_line("ulimit -c 0");  // no core files in the test's folder
+    for (const Place* place : {&places[0], &places[2]}) {
+        for (int sig : {SIGSEGV, SIGABRT, SIGUSR1, SIGALRM, SIGPIPE}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + " in the " + place->name);
+            ASSERT_NO_FATAL_FAILURE(run_solo_from_shell());
+            int pid = program_pid();
+            ASSERT_GT(pid, 0);
+            if (!place->keys.empty()) keys(place->keys);
+            ASSERT_NO_FATAL_FAILURE(wait_for_at(place->row, place->column, place->row_text));
+            ASSERT_EQ(kill(pid, sig), 0);
+            ASSERT_NO_FATAL_FAILURE(expect_exit_status(128 + sig));
+            ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
+        }
+    }
+}
+
+// A file-size limit of nothing: saving on Quit fails as a write does, with the
+// report and its line, exit status 27 (EFBIG), the terminal given back, the
+// old file whole and no temporary file beside it.
+TEST_F(Robust, AFileSizeLimitIsAWriteError) {
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    type_line("sh -c 'ulimit -f 0; exec " + solo + "'");
+    ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
+    keys({"Down", "Enter"});
+    ASSERT_NO_FATAL_FAILURE(wait_for("Runtime error 027 at frontend/settings_file.cpp"));
+    ASSERT_NO_FATAL_FAILURE(wait_for("solo: cannot write settings: gamma.zt1: File too large"));
+    ASSERT_NO_FATAL_FAILURE(expect_exit_status(27));
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
+    std::vector<std::string> left;
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(listing))
+            if (entry->d_name[0] != '.') left.push_back(entry->d_name);
+        closedir(listing);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"gamma.zt1"}) << "no temporary file";
+}
+
 // The terminal going away ends the match within a second, also when hang-ups
 // are ignored; the settings file stays as it was.
 TEST_F(Robust, KilledPaneEndsTheMatch) {
@@ -321,6 +366,97 @@ TEST_F(Robust, SigstopHoldsTheMatch) {
     EXPECT_GE(clock, 1);
     EXPECT_LE(clock, 2) << "moved by less than a second, so at most one tick";
     EXPECT_EQ(now_column, 19) << "worm 2 runs on up its column";
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+}
+
+// Speed 1001 with 32 balls and a search three deep: the frames run late, and a
+// stop falls anywhere, waiting, drawing or searching.
+static const char* const fast_settings =
+    "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n1001\r\n0\r\n0\r\n10\r\n32\r\n0\r\n0\r\n0\r\n3\r\n";
+
+class FastMatch : public Robust {
+protected:
+    std::mt19937 random{14};
+    Clock::time_point read_at;
+
+    // The match clock as it shows now, and when it was read.
+    int clock_now() {
+        screen = tmux_capture(tmux);
+        read_at = Clock::now();
+        return match_clock();
+    }
+    void run_a_while() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700 + random() % 900));
+    }
+    // The clock read before a stop and a second after it, the stop's length
+    // known: it moved by the time the match ran, within the second it shows.
+    void expect_clock_ran(int before, Clock::time_point before_at, double stopped) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        int after = clock_now();
+        double ran = std::chrono::duration<double>(read_at - before_at).count() - stopped;
+        std::printf("stopped %.1f s: the clock moved from %d s to %d s in %.2f s of running\n", stopped, before,
+                    after, ran);
+        EXPECT_LE(after - before, ran + 1.25) << "the stop counted as playing time";
+        EXPECT_GE(after - before, ran - 1.25) << "time played lost";
+    }
+};
+
+// Ctrl-Z for ten seconds, then fg, again and again: the match clock moves by
+// the time the match ran, not by the stop.
+TEST_F(FastMatch, SuspendAtFullSpeedHoldsTheMatch) {
+    write_settings(fast_settings);
+    ASSERT_TRUE(tmux_start(tmux, "exec env PS1='zt-prompt> ' /bin/sh", 80, 50, folder));
+    ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
+    ASSERT_NO_FATAL_FAILURE(run_solo_from_shell());
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    int pid = program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:03"));  // the worms grown, the frames late
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("stop " + std::to_string(round + 1));
+        run_a_while();
+        int before = clock_now();
+        Clock::time_point before_at = read_at;
+        ASSERT_GE(before, 0) << screen;
+        keys({"C-z"});
+        ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
+        while (process_state(pid) != 'T') std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Clock::time_point stopped_at = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        ASSERT_EQ(process_state(pid), 'T');
+        type_line("fg");
+        double stopped = seconds_since(stopped_at);
+        ASSERT_NO_FATAL_FAILURE(wait_for_field());
+        ASSERT_NO_FATAL_FAILURE(expect_clock_ran(before, before_at, stopped));
+    }
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    keys({"Down", "Enter"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
+}
+
+// SIGSTOP and SIGCONT at random moments: the same.
+TEST_F(FastMatch, SigstopAtFullSpeedHoldsTheMatch) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu(fast_settings));
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    int pid = pane_program_pid();
+    ASSERT_GT(pid, 0);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("stop " + std::to_string(round + 1));
+        run_a_while();
+        int before = clock_now();
+        Clock::time_point before_at = read_at;
+        ASSERT_GE(before, 0) << screen;
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        while (process_state(pid) != 'T') std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Clock::time_point stopped_at = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500 + random() % 1000));
+        ASSERT_EQ(kill(pid, SIGCONT), 0);
+        double stopped = seconds_since(stopped_at);
+        ASSERT_NO_FATAL_FAILURE(expect_clock_ran(before, before_at, stopped));
+    }
     keys({"F10"});
     ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
     ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());

@@ -612,14 +612,15 @@ TEST_F(Writing, KilledWhileSavingLeavesOneWholeFile) {
     parse_settings(normal_text, std::strlen(normal_text), 15, one);
     parse_settings(other_text, std::strlen(other_text), 15, two);
     std::mt19937 random(11);
-    for (int ending : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGKILL}) {
+    for (int ending : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGKILL}) {
         for (int round = 0; round < 12; ++round) {
             spill(dir / "gamma.zt1", normal_text);
             int ready[2];
             ASSERT_EQ(pipe(ready), 0);
             pid_t child = fork();
             if (child == 0) {
-                for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) std::signal(s, SIG_DFL);
+                for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE})
+                    std::signal(s, SIG_DFL);
                 struct rlimit no_core = {0, 0};
                 setrlimit(RLIMIT_CORE, &no_core);
                 close(ready[0]);
@@ -648,6 +649,104 @@ TEST_F(Writing, KilledWhileSavingLeavesOneWholeFile) {
             for (const std::string& name : left)
                 if (name.rfind("gamma.zt1.", 0) == 0) fs::remove(dir / name);
         }
+    }
+}
+
+// Two writers of one file at once, each its own settings.
+struct Writers {
+    const char* name;
+    bool hard_link;  // a second link: both rewrite the file in place; else each renames a new one
+};
+
+static const Writers writer_cases[] = {{"hard-linked", true}, {"plain", false}};
+
+// Two programs saving one file at the same moment take turns: after each round
+// the file is one writer's text, byte for byte.
+TEST_F(Writing, TwoWritersAtOnceLeaveOneWholeText) {
+    Settings longer{}, shorter{};
+    parse_settings(normal_text, std::strlen(normal_text), 15, longer);
+    longer.frag_limit = 1234567890;
+    longer.tree_depth = 12;
+    std::string longer_text = normal_form(longer), shorter_text = normal_form(shorter);
+    for (const Writers& w : writer_cases) {
+        SCOPED_TRACE(w.name);
+        spill(dir / "gamma.zt1", other_text);
+        if (w.hard_link) {
+            ASSERT_EQ(link(at("gamma.zt1").c_str(), at("hard").c_str()), 0);
+        }
+        for (int round = 0; round < 100; ++round) {
+            int go[2];
+            ASSERT_EQ(pipe(go), 0);
+            pid_t writers[2];
+            for (int i = 0; i < 2; ++i) {
+                writers[i] = fork();
+                if (writers[i] == 0) {
+                    close(go[1]);
+                    char byte;
+                    if (read(go[0], &byte, 1) != 0) _exit(101);  // both wait for the pipe's end
+                    settings = i == 0 ? longer : shorter;
+                    _exit(outcome([&] { write_settings(at("gamma.zt1").c_str(), 15); }).code);
+                }
+            }
+            close(go[0]);
+            close(go[1]);
+            for (pid_t writer : writers) {
+                int status = 0;
+                waitpid(writer, &status, 0);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+            }
+            std::string seen = slurp(dir / "gamma.zt1");
+            ASSERT_TRUE(seen == longer_text || seen == shorter_text) << "round " << round << ": " << seen;
+        }
+        if (w.hard_link) {
+            EXPECT_EQ(slurp(dir / "hard"), slurp(dir / "gamma.zt1"));
+        }
+        std::vector<std::string> expected = {"cwd", "gamma.zt1"};
+        if (w.hard_link) expected.push_back("hard");
+        EXPECT_EQ(entries(dir), expected) << "no temporary file left";
+        fs::remove(dir / "hard");
+    }
+}
+
+// A writer stopped inside its write, its text written and the old not yet cut
+// or replaced: a second writer waits for it, then writes its own text whole.
+TEST_F(Writing, AWriterStoppedInsideItsWriteKeepsTheOtherWaiting) {
+    Settings longer{}, shorter{};
+    parse_settings(normal_text, std::strlen(normal_text), 15, longer);
+    longer.frag_limit = 1234567890;
+    std::string longer_text = normal_form(longer), shorter_text = normal_form(shorter);
+    for (const Writers& w : writer_cases) {
+        SCOPED_TRACE(w.name);
+        spill(dir / "gamma.zt1", other_text);
+        if (w.hard_link) {
+            ASSERT_EQ(link(at("gamma.zt1").c_str(), at("hard").c_str()), 0);
+        }
+        pid_t first = fork();
+        if (first == 0) {
+            settings = longer;
+            settings_written_hook = [] { raise(SIGSTOP); };
+            _exit(outcome([&] { write_settings(at("gamma.zt1").c_str(), 15); }).code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        pid_t second = fork();
+        if (second == 0) {
+            settings = shorter;
+            _exit(outcome([&] { write_settings(at("gamma.zt1").c_str(), 15); }).code);
+        }
+        usleep(300 * 1000);
+        EXPECT_EQ(waitpid(second, &status, WNOHANG), 0) << "the second writer waits for the first";
+        kill(first, SIGCONT);
+        for (pid_t writer : {first, second}) {
+            ASSERT_EQ(waitpid(writer, &status, 0), writer);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_EQ(slurp(dir / "gamma.zt1"), shorter_text) << "the last writer's text, whole";
+        if (w.hard_link) {
+            EXPECT_EQ(slurp(dir / "hard"), shorter_text);
+        }
+        fs::remove(dir / "hard");
     }
 }
 
