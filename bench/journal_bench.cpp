@@ -25,8 +25,8 @@ static void note_frame(long double& now) {
 static void BM_RecordFrame(benchmark::State& state) {
     std::string path = bench_path(".zrec");
     char why[journal_reason_capacity];
-    if (!open_recording(path.c_str(), "solo", "1.01", why)) return state.SkipWithError(why);
-    record_settings("/nonexistent");
+    if (!open_recording(path.c_str(), "solo", "1.01", nullptr, why)) return state.SkipWithError(why);
+    record_settings(nullptr, 0);
     long double now = 43200;
     for (auto _ : state) note_frame(now);
     finish_journal("");
@@ -40,8 +40,8 @@ BENCHMARK(BM_RecordFrame);
 static void BM_RecordKey(benchmark::State& state) {
     std::string path = bench_path(".zrec");
     char why[journal_reason_capacity];
-    if (!open_recording(path.c_str(), "solo", "1.01", why)) return state.SkipWithError(why);
-    record_settings("/nonexistent");
+    if (!open_recording(path.c_str(), "solo", "1.01", nullptr, why)) return state.SkipWithError(why);
+    record_settings(nullptr, 0);
     for (auto _ : state) {
         note_key_test(true);
         note_key(key_extended);
@@ -56,8 +56,8 @@ static void BM_ReplayFrame(benchmark::State& state) {
     constexpr int frames = 100000;
     std::string path = bench_path(".zrec");
     char why[journal_reason_capacity];
-    if (!open_recording(path.c_str(), "solo", "1.01", why)) return state.SkipWithError(why);
-    record_settings("/nonexistent");
+    if (!open_recording(path.c_str(), "solo", "1.01", nullptr, why)) return state.SkipWithError(why);
+    record_settings(nullptr, 0);
     long double now = 43200;
     for (int i = 0; i < frames; ++i) note_frame(now);
     finish_journal("");

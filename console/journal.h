@@ -6,15 +6,17 @@
 #include <cstddef>
 #include "console/console.h"
 
-// The first line of every recording; the number is the format's version.
+// The first line of every recording; the number is the format's version, the
+// only thing that decides whether a recording plays.
 constexpr char journal_magic[] = "zoltrane-recording";
 constexpr int journal_format = 1;
 
-// Limits of the format: longer lines and larger files are damage.
+// Limits of the format: longer lines are damage.
 constexpr int journal_line_capacity = 16384;
-constexpr size_t journal_file_capacity = size_t(1) << 28;
-constexpr size_t journal_settings_capacity = (size_t(1) << 20) + 1;  // more than any settings read takes
+constexpr int journal_most_codes = 4000;  // key codes a "w" line holds
+constexpr size_t journal_settings_capacity = (size_t(1) << 20) + 1;  // what the settings reader reads at most
 constexpr int journal_reason_capacity = 512;
+constexpr int exit_replay_differs = 65;  // a replay that did not end as recorded, or was refused
 
 // Clock readings beyond this (about 115 days of running since a midnight) are
 // damage: the game turns the clock into 32-bit counts.
@@ -26,20 +28,39 @@ extern JournalState journal_state;
 inline bool recording() { return journal_state == journal_recording; }
 inline bool replaying() { return journal_state == journal_replaying; }
 
-// ---- Recording ----
+// ---- The format's numbers (journal_read.cpp) ----
 
-// Creates the file and writes its first lines; the values follow once the
-// settings are known (record_settings). False with a one-line reason in why.
-bool open_recording(const char* path, const char* program, const char* version, char* why);
-// Keeps the text of the settings file the run starts with (or its absence)
-// and starts recording the run's values.
-void record_settings(const char* settings_path);
-// Writes out what is buffered; at every match end and on every way out.
+// A clock reading or random number in hexadecimal floating point, as C's %La
+// writes it in the C locale, whatever the locale: "0xc.ccccccccccccccdp-7".
+// Returns the length written (at most 32 bytes and a NUL).
+int write_hex_float(char* out, long double value);
+int write_hex_double(char* out, double value);  // as %a: "0x1.5555555555555p-2"
+// Reads all of text as those write it (either case, no locale); false for anything else.
+bool read_hex_float(const char* text, long double& value);
+
+// ---- Recording (journal_write.cpp) ----
+
+// Opens path for the run's recording and writes its first lines; the values
+// follow once the settings are read (record_settings). Refused, with a one-line
+// reason in why and nothing touched: anything but a regular file, an existing
+// file that is no recording, and keep (the settings file in use, null for none)
+// through any name. A new file is created; an existing recording is written
+// beside it and renamed over it at the first write-out, so it goes only whole.
+bool open_recording(const char* path, const char* program, const char* version, const char* keep, char* why);
+// Once the settings file is found: refuses (as open_recording would, taking
+// back what it made) a recording that is that file after all.
+bool recording_apart_from(const char* keep, char* why);
+// The settings text the run starts with, as the settings reader read it
+// (at most journal_settings_capacity bytes); starts recording the run's values.
+void record_settings(const char* bytes, size_t size);
+// Writes out what is buffered: at every match end, at least once a second
+// while the run takes values, and on every way out.
 void flush_journal();
 // The last line ("end", "end fatal 2"), then the file is closed. how may be
-// empty (a normal end). Also ends a replay, checking that it used the recording up.
+// empty (a normal end).
 void finish_journal(const char* how);
-// From an ending signal's handler: the buffer and "end signal N" by write(2) only.
+// From a signal's handler, before the terminal is given back: the buffer and
+// "end signal N" by write(2) only.
 void journal_signal_end(int sig);
 
 // The values as the run takes them; each returns what it was given.
@@ -53,22 +74,22 @@ void note_size(int columns, int rows);
 void note_pace(long double seconds);
 void note_mode(ScreenMode mode);  // a switch to the menu ends a match: flush
 
-// ---- Replaying ----
+// ---- Replaying (journal_read.cpp) ----
 
-// Reads a recording whole and checks its first lines: the program and version
-// must be these. False with a one-line reason in why ("... is a recording of duel").
+// Opens a recording and checks its first lines: the format must be this one and
+// the program this one (another version of it plays). The file is read as the
+// replay goes, never whole. False with a one-line reason in why ("... is a
+// recording of duel"). The text version reads bytes that must stay until close_replay.
 bool open_replay(const char* path, const char* program, const char* version, char* why);
 bool open_replay_text(const char* bytes, size_t size, const char* program, const char* version, char* why);
 void close_replay();  // drops the recording; the state goes back to journal_off
 
-// The recorded settings text; present is false for a run whose file was missing.
+// The recorded settings text, for the settings reader; present is false for a
+// run that ended before it read its settings.
 const char* replay_settings_text(size_t& size, bool& present);
-// Copies the recorded settings text into a private temporary file and puts its
-// name into path (capacity bytes), so the settings are read as they were; the
-// copy goes at journal_settings_read. A run that had no file gets a name that
-// does not exist.
-void journal_settings(char* path, size_t capacity);
-void journal_settings_read();
+// Where the recorded run ended before reading its settings: stops the replay
+// there, as recorded.
+[[noreturn]] void replay_settings_missing();
 
 // The next recorded value. Where the recording has something else, is damaged or
 // has ended, replay_stop is called with the line and the reason.
@@ -78,16 +99,39 @@ long double replay_clock();
 double replay_random();
 int replay_waiting(int* codes, int capacity);
 
-// Where the replay stands: the line it reads next, and whether the recording
-// is used up (its end line, if any, is all that is left).
+// Where the replay stands: the line it reads next.
 int replay_line();
-bool replay_used_up();
+
+// The replayed run has ended: how ("" when it quit, "fatal 106") is checked
+// against the recording, which must end there the same way. Returns 0 when it
+// did (whatever way that is), else exit_replay_differs; the closing line, naming
+// the file and the line, goes into message (journal_reason_capacity bytes).
+// The replay is closed.
+int replay_ended(const char* how, char* message);
+const char* replay_verdict();  // the last message replay_ended gave
+
+// What the recording says of itself, for the closing lines and descriptions.
+const char* replay_name();          // the file as given
+const char* replay_made_by();       // "solo 1.01"
+
+// The program's words on what a replay showed ("345 frames, 2 matches, scores
+// 3 : 1"), for its closing line; set by the program, may stay null.
+extern void (*describe_replay)(char* text, size_t capacity);
+// The closing line of a replay that ended as recorded at the record just taken.
+void replay_closing_line(char* line);  // journal_reason_capacity bytes
+
+// A replay that only reads its recording through, as fast as it goes, with no
+// terminal and no viewer, its closing line on standard output (--info).
+extern bool replay_headless;
 
 // ---- Given by each backend ----
 
 // Holds the replay to its pace: called with each recorded clock reading and
 // typing time before the game gets it (the terminal waits; the script does not).
 void replay_pace(long double recorded);
+// Called at every replayed look at the keys (a search's listening), so that the
+// viewer's keys are answered there too.
+void replay_look();
 // The recorded terminal's size, for the display.
 void replay_size(int columns, int rows);
 // The replay cannot go on: says why (a line with the line number) and ends.

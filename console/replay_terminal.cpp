@@ -34,7 +34,9 @@ static void anchor_here() {
 }
 
 [[noreturn]] static void leave() {
+    int line = replay_line();
     console_stop();
+    std::fprintf(stderr, "replay of %s left at line %d\n", replay_name(), line);
     std::exit(0);
 }
 
@@ -68,7 +70,15 @@ static void take_viewer_keys() {
     }
 }
 
+// A replayed search looks at the keys often: the viewer's are answered there too.
+void replay_look() {
+    if (replay_headless) return;
+    take_viewer_keys();
+    show_replay_pace(paces[pace], false);
+}
+
 void replay_pace(long double recorded) {
+    if (replay_headless) return;
     if (!anchored || recorded < position) {
         position = recorded;
         anchor_here();
@@ -89,8 +99,11 @@ void replay_pace(long double recorded) {
 
 void replay_size(int, int) {}
 
+// Where the recording ended as the run did, the closing line says what was shown.
 void replay_stop(const char* message, bool clean) {
+    char closing[journal_reason_capacity];
+    if (clean) replay_closing_line(closing);
     console_stop();
-    std::fprintf(stderr, "%s\n", message);
-    std::exit(clean ? 0 : 65);
+    std::fprintf(replay_headless ? stdout : stderr, "%s\n", clean ? closing : message);
+    std::exit(clean ? 0 : exit_replay_differs);
 }

@@ -449,14 +449,14 @@ static void take_terminal_modes() {
 }
 
 void console_start() {
-    if (started) return;
+    if (started || replay_headless) return;
     // Without a terminal the modes set would land on whatever else is there.
     if (const char* missing = console_missing()) {
         std::fprintf(stderr, "Zoltrane needs a terminal: %s.\n", missing);
         std::exit(EXIT_FAILURE);
     }
     take_clock_origin();
-    setlocale(LC_ALL, "");
+    setlocale(LC_CTYPE, "");  // the characters only: numbers stay as C writes them
     choose_glyphs();
     install_signal_handlers();
     sigset_t was = hold_signals();
@@ -505,12 +505,16 @@ void set_fatal_detail(const char* text) {
     std::snprintf(fatal_detail, sizeof fatal_detail, "%s", text ? text : "");
 }
 
+// A replay that fails as its recorded run did ended as recorded: it exits 0.
 void fatal_error(int code, const char* where) {
-    char how[32];
+    char how[32], closing[journal_reason_capacity] = "";
     std::snprintf(how, sizeof how, "fatal %d", code);
     finish_journal(how);
+    bool replayed = replaying();
+    int exit_code = replayed ? replay_ended(how, closing) : code;
     console_stop();
     std::fprintf(stderr, "Runtime error %03d at %s.\n", code, where);
     if (fatal_detail[0]) std::fprintf(stderr, "%s\n", fatal_detail);
-    std::exit(code);
+    if (replayed) std::fprintf(replay_headless ? stdout : stderr, "%s\n", closing);
+    std::exit(exit_code);
 }

@@ -80,9 +80,9 @@ void give_terminal_back(bool by_curses) {
 // ---- The handlers -----------------------------------------------------------
 
 static void on_ending_signal(int sig) {
+    journal_signal_end(sig);  // write(2) only, first: the recording is whole whatever follows
     give_terminal_back(true);
     started = 0;
-    journal_signal_end(sig);  // write(2) only
     raise(sig);  // the handler was reset to the default and the signal is not blocked
 }
 
@@ -93,6 +93,7 @@ static void on_ending_signal(int sig) {
 // core dump still comes where one is set up.
 static void on_crash(int sig, siginfo_t* info, void*) {
     int saved_errno = errno;
+    journal_signal_end(sig);  // write(2) only
     give_terminal_back(false);
     started = 0;
     bool sent = info->si_code <= 0;  // SI_USER, SI_TKILL, SI_QUEUE: not the kernel's

@@ -1,6 +1,7 @@
 // The front end shared by solo and duel: lifecycle, settings menu, keyboard
 // controller with frame pacing, pause and help. What differs is a Program record.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "engine/engine.h"
 
@@ -66,6 +67,8 @@ extern FrameClock frame_clock;          // the match's schedule, set as each mat
 extern KeyQueue queue_1, queue_2;       // worm 1's and worm 2's typed-ahead commands; kept between matches
 extern int16_t menu_cursor;             // the menu item selected; kept between passes and matches
 extern uint16_t last_menu_key;          // the key the latest menu pass read, its second code if extended
+extern int64_t frames_played;           // frames of the matches ended so far in this run
+extern int32_t matches_played;          // matches begun in this run
 
 // Key queue.
 void empty_queue(KeyQueue& queue);
@@ -107,3 +110,11 @@ constexpr int exit_usage = 64;  // a command line the program does not take
 void show_program_title(const char* state);
 void show_match_title();  // "solo: match 1:23, 3 :: 5"
 int run_program(const Program& program, int argc = 0, char** argv = nullptr);
+
+// What a replay says of itself (recording_info.cpp): its figures so far for the
+// closing line, and for --info the recording's first lines, its settings as the
+// menu shows them and each match's end as it comes.
+void describe_replayed_run(char* text, size_t capacity);
+void describe_recording_start(const Program& program, const char* path);
+void describe_recorded_settings(const Program& program);
+void match_ended();

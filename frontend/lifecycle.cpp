@@ -12,6 +12,8 @@ FrameClock frame_clock;
 KeyQueue queue_1, queue_2;
 int16_t menu_cursor;
 uint16_t last_menu_key;
+int64_t frames_played;
+int32_t matches_played;
 
 // The program's own file as the kernel knows it, or null: where the shipped
 // default settings are found from.
@@ -26,7 +28,7 @@ static void print_usage(const Program& program, FILE* out) {
     std::fprintf(out,
                  "Usage: %s [--settings FILE]\n"
                  "       %s --record FILE [--settings FILE]\n"
-                 "       %s --replay FILE\n"
+                 "       %s --replay FILE | --info FILE\n"
                  "       %s -h | --help | -V | --version\n"
                  "       (each way to play also takes [--view auto|compact|full])\n",
                  program.name, program.name, program.name, program.name);
@@ -41,7 +43,8 @@ static void print_help(const Program& program) {
                 "%s"
                 "--settings FILE reads FILE and writes it back instead.\n"
                 "--record FILE plays as always and keeps the run in FILE; --replay FILE shows it\n"
-                "again (space pauses, + and - change the pace, q or F10 leaves).\n"
+                "again (space pauses, + and - change the pace, q or F10 leaves); --info FILE\n"
+                "says what it holds without a terminal.\n"
                 "--view chooses how a match is drawn: auto (the default) draws it in 80 x 50,\n"
                 "or compact in a terminal of 80 x 26 to 80 x 49 (the status line, then two\n"
                 "field rows to a text row in half blocks); compact always draws it so; full\n"
@@ -50,7 +53,7 @@ static void print_help(const Program& program) {
 }
 
 constexpr int play = -1;
-constexpr int exit_refused_replay = 65;  // a recording this program cannot replay
+static bool info_only;  // --info: the recording is read through, nothing is shown
 
 // The value of "--name FILE" or "--name=FILE" at argv[i] (i moves past it), or null.
 static const char* option_value(const char* name, int argc, char** argv, int& i) {
@@ -86,6 +89,12 @@ static int read_command_line(const Program& program, int argc, char** argv, char
         const char* file = nullptr;
         const char* recording = option_value("--record", argc, argv, i);
         const char* replayed = recording ? nullptr : option_value("--replay", argc, argv, i);
+        const char* described = recording || replayed ? nullptr : option_value("--info", argc, argv, i);
+        if (described && !journal_path && described[0]) {
+            journal_path = described;
+            replay = info_only = true;
+            continue;
+        }
         if ((recording || replayed) && !journal_path && (recording ? recording : replayed)[0]) {
             journal_path = recording ? recording : replayed;
             replay = replayed != nullptr;
@@ -116,12 +125,28 @@ static int read_command_line(const Program& program, int argc, char** argv, char
         }
         std::snprintf(settings_path, settings_path_capacity, "%s", file);
     }
+    if (info_only && (settings_path[0] || !replay)) {
+        std::fprintf(stderr, "%s: --info describes one recording and takes no other option\n", program.name);
+        print_usage(program, stderr);
+        return exit_usage;
+    }
     if (journal_path && replay && settings_path[0]) {
         std::fprintf(stderr, "%s: --replay plays with the recorded settings, never --settings\n", program.name);
         print_usage(program, stderr);
         return exit_usage;
     }
     return play;
+}
+
+// The replayed run has ended as how says: the recording must end there too.
+// The closing line is the program's, not the unit tests' (they run it without
+// a command line and read replay_verdict).
+static int end_replay(const char* how, bool said) {
+    char message[journal_reason_capacity];
+    int code = replay_ended(how, message);
+    console_stop();
+    if (said) std::fprintf(replay_headless ? stdout : stderr, "%s\n", message);
+    return code;
 }
 
 void show_program_title(const char* state) {
@@ -143,35 +168,48 @@ int run_program(const Program& program, int argc, char** argv) {
         path[0] = 0;
     }
     // A recording that cannot be replayed is refused first, terminal or not; one
-    // to be made is only created once the run can start.
+    // to be made is only created once the run can start, never over its settings.
     char why[journal_reason_capacity];
     if (journal_path && replay && !open_replay(journal_path, program.name, program.version, why)) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
-        return exit_refused_replay;
+        return exit_replay_differs;
     }
-    if (const char* reason = console_missing()) {
+    if (info_only) {
+        replay_headless = true;  // no terminal is needed, nor taken
+        describe_recording_start(program, journal_path);
+    } else if (const char* reason = console_missing()) {
         std::fprintf(stderr, "%s: %s\n", program.name, reason);
         return 1;
     }
-    if (journal_path && !replay && !open_recording(journal_path, program.name, program.version, why)) {
+    // The settings file is only known for sure once found (which may copy the
+    // defaults); the one in the current folder is the likely one.
+    const char* likely_settings = path[0] || !argv ? path : program.settings_file;
+    if (journal_path && !replay &&
+        !open_recording(journal_path, program.name, program.version, likely_settings, why)) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return 1;
     }
-    frame_clock = FrameClock{};
-    console_start();
-    show_program_title("menu");
-    if (program.start_up) program.start_up();
     if (replaying()) {
-        // journal_settings gives the recorded text: no file of the player's counts
+        describe_replay = describe_replayed_run;  // the recorded text is read: no file of the player's counts
     } else if (!path[0] && argv) {
         char self[settings_path_capacity];
         locate_settings(program.settings_file, own_path(self, sizeof self), path);
     } else if (!path[0]) {
         std::snprintf(path, sizeof path, "%s", program.settings_file);
     }
-    journal_settings(path, sizeof path);  // a recording keeps the text; a replay reads the recorded one
-    read_settings(path, program.settings_lines);
-    journal_settings_read();
+    if (journal_path && !replay && !recording_apart_from(path, why)) {
+        std::fprintf(stderr, "%s: %s\n", program.name, why);
+        return 1;
+    }
+    frame_clock = FrameClock{};
+    frames_played = 0;
+    matches_played = 0;
+    console_start();
+    show_program_title("menu");
+    if (program.start_up) program.start_up();
+    if (replaying()) read_recorded_settings(program.settings_lines);
+    else read_settings(path, program.settings_lines);
+    if (info_only) describe_recorded_settings(program);
     empty_queue(queue_1);
     empty_queue(queue_2);
     end_flag = false;
@@ -181,7 +219,8 @@ int run_program(const Program& program, int argc, char** argv) {
     set_mode(mode_menu);
     seed_random(static_cast<uint32_t>(clock_seconds() * 100));
     while (!end_flag) settings_menu();
-    if (!replaying()) write_settings(path, program.settings_lines);
+    if (replaying()) return end_replay("", argv != nullptr);
+    write_settings(path, program.settings_lines);
     console_stop();
     return 0;
 }

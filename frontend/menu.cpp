@@ -113,7 +113,10 @@ void start_match() {
     clock.frame_period = 1.0L / settings.speed;
     clock.frame_count = 0;
     clock.start_time = clock_seconds();
+    ++matches_played;
     run_match(current_program->controller_1, current_program->controller_2);
+    frames_played += clock.frame_count;
+    match_ended();
 }
 
 static void flip_switch(const Option& option) {

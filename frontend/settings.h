@@ -114,6 +114,8 @@ constexpr size_t settings_read_capacity = 1 << 20;
 constexpr int settings_path_capacity = 4096;
 constexpr int error_not_regular = 22, error_too_large = 27;  // EINVAL, EFBIG
 void read_settings(const char* path, int line_count);
+// The same from the text a replay's recording holds (the reader is the same).
+void read_recorded_settings(int line_count);
 void write_settings(const char* path, int line_count);
 extern const char* settings_program;  // the name those lines start with
 // Called by a write, when it is set, once the new text is written and before the

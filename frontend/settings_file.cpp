@@ -1,6 +1,7 @@
 // The settings file on disk: where it is looked for, a bounded read of a regular
 // file, and a write that replaces the old file only once the new one is whole.
 #include "frontend/settings.h"
+#include "console/journal.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -119,9 +120,10 @@ static int parse_prefix(size_t size, int line_count, Settings& out, bool& decide
     return code;
 }
 
-void read_settings(const char* path, int line_count) {
+// The text as read (a prefix of the file, size at most settings_read_capacity + 1
+// bytes, in file_bytes), parsed into the program-wide settings.
+static void parse_read_text(size_t size, const char* path, int line_count) {
     const char* doing = "read settings";
-    size_t size = read_prefix(path, doing);
     Settings loaded;
     int code;
     if (size <= settings_read_capacity) {
@@ -134,6 +136,23 @@ void read_settings(const char* path, int line_count) {
     if (code != 0) fail_with(code, HERE, doing, path, "a value is not a whole number in the file's form");
     clamp_settings(loaded);
     settings = loaded;
+}
+
+// A recording keeps the text as read, so that its replay reads the same.
+void read_settings(const char* path, int line_count) {
+    size_t size = read_prefix(path, "read settings");
+    record_settings(file_bytes, size);
+    parse_read_text(size, path, line_count);
+}
+
+void read_recorded_settings(int line_count) {
+    size_t size = 0;
+    bool present = false;
+    const char* text = replay_settings_text(size, present);
+    if (!present) replay_settings_missing();
+    if (size > settings_read_capacity + 1) size = settings_read_capacity + 1;
+    if (size) std::memcpy(file_bytes, text, size);
+    parse_read_text(size, "the recorded settings", line_count);
 }
 
 // The ending signals wait while a file is replaced, so that the old file or

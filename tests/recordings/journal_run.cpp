@@ -126,9 +126,10 @@ static void run_counted(const NamedProgram& named, RunFigures& figures) {
         delete ball;
         ball = nullptr;
     }
+    char message[journal_reason_capacity];
     try {
-        run_program(program);
-        figures.end = "normal";
+        // A replay's end is checked by the program itself, as when it runs in a terminal.
+        figures.end = run_program(program) == 0 ? "normal" : replay_verdict();
     } catch (const ReplayStopped& stop) {
         figures.end = stop.message;
     } catch (const FatalExit& exit) {
@@ -136,6 +137,7 @@ static void run_counted(const NamedProgram& named, RunFigures& figures) {
         char how[32];
         std::snprintf(how, sizeof how, "fatal %d", exit.code);
         finish_journal(how);
+        if (replay_ended(how, message) != 0) figures.end = message;
     } catch (const RunTooLong&) {
         figures.end = "the run went past " + std::to_string(most_frames) + " frames";
         finish_journal("too-long");
@@ -152,7 +154,7 @@ static void run_counted(const NamedProgram& named, RunFigures& figures) {
 RunFigures record_run(const NamedProgram& named, const std::string& settings_text, const char* path) {
     RunFigures figures;
     char why[journal_reason_capacity];
-    if (path && !open_recording(path, named.name, named.version, why)) {
+    if (path && !open_recording(path, named.name, named.version, nullptr, why)) {
         figures.end = std::string("refused: ") + why;
         return figures;
     }
@@ -177,8 +179,6 @@ static RunFigures replay_opened(const NamedProgram& named, bool opened, const ch
         return figures;
     }
     run_counted(named, figures);
-    if (figures.end == "normal" && !replay_used_up())
-        figures.end = "the run ended at line " + std::to_string(replay_line()) + ", before the recording did";
     close_replay();
     return figures;
 }

@@ -3,10 +3,14 @@
 // the damage, never further.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -105,8 +109,8 @@ TEST_F(Recording, AReplayNeitherReadsNorWritesThePlayersSettings) {
 
 TEST_F(Recording, ValuesComeBackBitForBit) {
     char why[journal_reason_capacity];
-    ASSERT_TRUE(open_recording(path.c_str(), "solo", "1.01", why)) << why;
-    record_settings("/nonexistent/gamma.zt1");
+    ASSERT_TRUE(open_recording(path.c_str(), "solo", "1.01", nullptr, why)) << why;
+    record_settings(nullptr, 0);
     const long double clocks[] = {0, 1e-30L, 43200.123456789L, 86399.999999999999L, 9999999.5L};
     const double randoms[] = {0, 0.5, 1.0 / 3, std::nextafter(1.0, 0.0), 123456789 / 4294967296.0};
     const int codes[] = {0, 68, 255};
@@ -145,13 +149,13 @@ TEST_F(Recording, ValuesComeBackBitForBit) {
     }
     EXPECT_EQ(replay_waiting(back, 8), 0);
     EXPECT_EQ(replay_key(), 255);
-    EXPECT_TRUE(replay_used_up());
     try {
         replay_key();
         ADD_FAILURE() << "a key past the end";
     } catch (const ReplayStopped& stop) {
-        EXPECT_TRUE(stop.clean);
-        EXPECT_NE(stop.message.find("the recording ends here (the run ended normally)"), std::string::npos)
+        EXPECT_FALSE(stop.clean) << "a run that quit there would not have asked";
+        EXPECT_NE(stop.message.find("the recording ends here (the run ended normally), where this run goes on"),
+                  std::string::npos)
             << stop.message;
     }
     close_replay();
@@ -161,8 +165,8 @@ TEST_F(Recording, ValuesComeBackBitForBit) {
 // many: a Down then an F10 are two looks, and the replay sees the F10.
 TEST_F(Recording, ALookAtAsManyOtherKeysIsALookOfItsOwn) {
     char why[journal_reason_capacity];
-    ASSERT_TRUE(open_recording(path.c_str(), "solo", "1.01", why)) << why;
-    record_settings("/nonexistent/gamma.zt1");
+    ASSERT_TRUE(open_recording(path.c_str(), "solo", "1.01", nullptr, why)) << why;
+    record_settings(nullptr, 0);
     const int down[] = {key_extended, key_down}, f10[] = {key_extended, key_f10};
     note_waiting(down, 2);
     note_waiting(f10, 2);
@@ -198,7 +202,6 @@ TEST_F(Recording, ForeignOrDamagedFirstLinesAreRefusedInWords) {
         {"\x7f" "ELF\x02\x01", "solo", "not a Zoltrane recording"},
         {with(0, "zoltrane-recording 2"), "solo", "a recording in format 2; this program reads format 1"},
         {joined(lines), "duel", "a recording of solo, not of duel"},
-        {with(1, "program solo 0.99"), "solo", "recorded by solo 0.99; this is solo 1.01"},
         {with(1, "program"), "solo", "damaged at line 2"},
         {with(2, "settings 9999999999"), "solo", "damaged at line 3"},
         {with(3, "x 3g"), "solo", "damaged at line 4"},
@@ -295,8 +298,8 @@ TEST_F(Recording, AnEndingSignalLeavesEveryLineAndSaysSo) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         char why[journal_reason_capacity];
-        if (!open_recording(path.c_str(), "duel", "1.01", why)) _exit(2);
-        record_settings("/nonexistent");
+        if (!open_recording(path.c_str(), "duel", "1.01", nullptr, why)) _exit(2);
+        record_settings(nullptr, 0);
         for (int i = 0; i < 20000; ++i) {  // more than the buffer holds
             note_clock(i * 0.05L);
             note_key_test(false);
@@ -328,6 +331,49 @@ TEST_F(Recording, AnEndingSignalLeavesEveryLineAndSaysSo) {
     close_replay();
 }
 
+// A signal before the settings are read still leaves a whole recording, in
+// place of the earlier one.
+TEST_F(Recording, ASignalBeforeTheSettingsLeavesAWholeRecording) {
+    std::ofstream(path) << "zoltrane-recording 1\nprogram solo 1.01\nsettings none\nend\n";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char why[journal_reason_capacity];
+        if (!open_recording(path.c_str(), "duel", "1.01", nullptr, why)) _exit(2);
+        journal_signal_end(SIGUSR1);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(path), "zoltrane-recording 1\nprogram duel 1.01\nsettings none\nend signal " +
+                                   std::to_string(SIGUSR1) + "\n");
+    RunFigures replayed = replay_run(*program_named("duel"), path.c_str());
+    EXPECT_EQ(replayed.end, "replay stopped at line 4 of run.zrec: the recording ends here, before the run read its "
+                            "settings (it ended by signal " + std::to_string(SIGUSR1) + ")");
+}
+
+// The file comes in by the buffer: many buffers' worth of lines, some split
+// across two reads, come back in order.
+TEST_F(Recording, ALongRecordingIsReadAsItGoes) {
+    std::string text = "zoltrane-recording 1\nprogram solo 1.01\nsettings none\n";
+    const int readings = 200000;
+    for (int i = 0; i < readings; ++i) {
+        char line[48] = "c ";
+        write_hex_float(line + 2, i * 0.01L);
+        text += std::string(line) + "\n";
+    }
+    text += "end\n";
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_GT(text.size(), size_t(1) << 22);  // many of the reader's buffers
+    char why[journal_reason_capacity];
+    ASSERT_TRUE(open_replay(path.c_str(), "solo", "1.01", why)) << why;
+    for (int i = 0; i < readings; ++i) ASSERT_EQ(replay_clock(), i * 0.01L) << i;
+    char message[journal_reason_capacity];
+    EXPECT_EQ(replay_ended("", message), 0) << message;
+    EXPECT_EQ(journal_state, journal_off);
+}
+
 int open_files() {
     int n = 0;
     for (int fd = 0; fd < 1024; ++fd) n += fcntl(fd, F_GETFD) != -1;
@@ -347,13 +393,253 @@ TEST_F(Recording, ARecordedFatalErrorComesBackAndLeavesNothingOpen) {
 
 TEST_F(Recording, AnUnwritableFileIsRefusedBeforeTheRun) {
     char why[journal_reason_capacity];
-    EXPECT_FALSE(open_recording((folder + "/no/such/folder/run.zrec").c_str(), "solo", "1.01", why));
+    EXPECT_FALSE(open_recording((folder + "/no/such/folder/run.zrec").c_str(), "solo", "1.01", nullptr, why));
     EXPECT_NE(std::string(why).find("cannot write the recording"), std::string::npos) << why;
     EXPECT_FALSE(open_replay((folder + "/missing.zrec").c_str(), "solo", "1.01", why));
     EXPECT_NE(std::string(why).find("cannot read the recording"), std::string::npos) << why;
     EXPECT_FALSE(open_replay(folder.c_str(), "solo", "1.01", why));
     EXPECT_NE(std::string(why).find("not a regular file"), std::string::npos) << why;
     EXPECT_EQ(journal_state, journal_off);
+}
+
+}  // namespace
+
+namespace {
+
+// The numbers come out as C's %La and %a write them in the C locale, bit for bit
+// back, so that recordings of any earlier run keep their bytes.
+TEST(RecordingNumbers, HexFloatsAreCsAndComeBackExactly) {
+    const long double clocks[] = {0, 1, 0.1L, 1e-30L, 43200.123456789L, 86399.999999999999L, 9999999.5L, 3.0L};
+    for (long double c : clocks) {
+        char ours[48], theirs[64];
+        write_hex_float(ours, c);
+        std::snprintf(theirs, sizeof theirs, "%La", c);
+        EXPECT_STREQ(ours, theirs);
+        long double back = -1;
+        ASSERT_TRUE(read_hex_float(ours, back)) << ours;
+        EXPECT_EQ(std::memcmp(&back, &c, 10), 0) << ours;
+    }
+    const double randoms[] = {0, 0.5, 1.0 / 3, std::nextafter(1.0, 0.0), 0x1p-1074, 0x1.8p-1023, 0x1p-1022};
+    for (double r : randoms) {
+        char ours[48], theirs[64];
+        write_hex_double(ours, r);
+        std::snprintf(theirs, sizeof theirs, "%a", r);
+        EXPECT_STREQ(ours, theirs);
+        long double back = -1;
+        ASSERT_TRUE(read_hex_float(ours, back)) << ours;
+        EXPECT_EQ(double(back), r) << ours;
+    }
+    long double value;
+    for (const char* bad : {"", "0x", "0xp+0", "1p+0", "0x1", "0x1p", "0x1p+", "0x1,8p+0", "0x1.8p+0 ", "0x1p+1234567",
+                            "0x12345678901234567p+0", "0x1p+99999", "nan", "-0x1p+0"})
+        EXPECT_FALSE(read_hex_float(bad, value)) << bad;
+}
+
+// A comma locale made for the test where the machine has none.
+locale_t comma_locale(const std::string& folder) {
+    locale_t made = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+    if (made) return made;
+    std::string command = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return nullptr;
+    setenv("LOCPATH", folder.c_str(), 1);
+    return newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+}
+
+// Recorded in a comma locale, the run has the bytes it has in C, and each
+// replays in the other. The comma locale lives in a child process: glibc keeps
+// what LOCPATH makes until the process ends.
+TEST_F(Recording, TheBytesAreTheSameInAnyLocale) {
+    RunFigures in_c = record("solo", solo_settings, solo_keys);
+    std::string c_bytes = read_file(path);
+    std::string comma_path = folder + "/comma.zrec", figures_path = folder + "/figures";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        locale_t comma = comma_locale(folder);
+        if (!comma) _exit(3);
+        script_reset();
+        std::string error;
+        if (!script_keys_from(solo_keys, error)) _exit(2);  // the test's own times read in C
+        uselocale(comma);
+        char sample[32];
+        std::snprintf(sample, sizeof sample, "%La", 0.1L);
+        if (std::strcmp(sample, "0xc,ccccccccccccccdp-7") != 0) _exit(4);  // the locale writes its own point
+        record_run(*program_named("solo"), solo_settings, comma_path.c_str());
+        RunFigures replayed = replay_run(*program_named("solo"), path.c_str());
+        uselocale(LC_GLOBAL_LOCALE);
+        std::ofstream(figures_path) << figures_text(replayed);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::system(("rm -rf " + folder + "/de_DE.UTF-8").c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "no comma locale, and localedef cannot make one";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(comma_path), c_bytes);
+    EXPECT_EQ(read_file(figures_path), figures_text(in_c)) << "the C recording replayed in the comma locale";
+    RunFigures replayed = replay_run(*program_named("solo"), comma_path.c_str());
+    EXPECT_EQ(figures_text(replayed), figures_text(in_c)) << "the comma recording replayed in C";
+    std::remove(comma_path.c_str());
+    std::remove(figures_path.c_str());
+}
+
+// What --record must never write over: nothing of it is touched.
+TEST_F(Recording, OnlyANewFileOrAnEarlierRecordingIsWritten) {
+    std::string text = folder + "/notes.txt", settings = folder + "/gamma.zt1", fifo = folder + "/fifo";
+    std::string link = folder + "/link.zt1", hard = folder + "/hard.zt1";
+    std::ofstream(text) << "my notes\n";
+    std::ofstream(settings) << solo_settings;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("gamma.zt1", link.c_str()), 0);
+    ASSERT_EQ(::link(settings.c_str(), hard.c_str()), 0);
+    struct Case {
+        std::string file;
+        const char* keep;
+        const char* reason;
+    } cases[] = {
+        {text, nullptr, "is not a recording"},
+        {settings, settings.c_str(), "is the settings file this run uses"},
+        {link, settings.c_str(), "is the settings file this run uses"},
+        {hard, settings.c_str(), "is the settings file this run uses"},
+        {fifo, nullptr, "not a regular file (a FIFO)"},
+        {folder, nullptr, "not a regular file (a folder)"},
+        {"/dev/null", nullptr, "not a regular file (a device)"},
+    };
+    for (const Case& c : cases) {
+        std::string before = c.file == fifo || c.file == folder || c.file == "/dev/null" ? "" : read_file(c.file);
+        char why[journal_reason_capacity] = "";
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(open_recording(c.file.c_str(), "solo", "1.01", c.keep, why)) << c.file;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.0);
+        EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+        EXPECT_EQ(std::string(why).rfind(c.file, 0), 0u) << "named: " << why;
+        if (!before.empty()) {
+            EXPECT_EQ(read_file(c.file), before) << c.file;
+        }
+    }
+    char why[journal_reason_capacity];
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(open_replay(fifo.c_str(), "solo", "1.01", why));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.0);
+    EXPECT_NE(std::string(why).find("not a regular file (a FIFO)"), std::string::npos) << why;
+    EXPECT_EQ(journal_state, journal_off);
+    for (const std::string& f : {text, settings, fifo, link, hard}) std::remove(f.c_str());
+}
+
+// A large file that is no recording is refused from its first lines, not read whole.
+TEST_F(Recording, ALargeFileThatIsNoRecordingIsRefusedFromItsStart) {
+    std::string big = folder + "/big.bin";
+    int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(300) << 20), 0);  // sparse: nothing to read but its length
+    close(fd);
+    char why[journal_reason_capacity];
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(open_replay(big.c_str(), "solo", "1.01", why));
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(std::string(why), big + ": not a Zoltrane recording");
+    EXPECT_LT(took, 0.2) << "300 MiB were read";
+    std::remove(big.c_str());
+}
+
+// The earlier recording stands whole until the new one replaces it in one step.
+TEST_F(Recording, AnEarlierRecordingIsReplacedWhole) {
+    RunFigures first = record("solo", solo_settings, "enter @1 up +0.5 left @3 f10 @4 down enter");
+    ASSERT_EQ(first.end, "normal");
+    std::string earlier = read_file(path);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    char why[journal_reason_capacity];
+    ASSERT_TRUE(open_recording(path.c_str(), "duel", "1.01", nullptr, why)) << why;
+    EXPECT_EQ(read_file(path), earlier) << "nothing is written over it before the first write-out";
+    record_settings(duel_settings, std::strlen(duel_settings));
+    std::string replaced = read_file(path);
+    EXPECT_EQ(replaced.rfind("zoltrane-recording 1\nprogram duel 1.01\nsettings ", 0), 0u) << replaced.substr(0, 80);
+    finish_journal("");
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    std::string listing;
+    FILE* ls = popen(("ls " + folder).c_str(), "r");
+    for (int c; (c = std::fgetc(ls)) != EOF;) listing += char(c);
+    pclose(ls);
+    EXPECT_EQ(listing, "run.zrec\n") << "no temporary file stays beside it";
+}
+
+// Where the replayed run and its recording part: one line with the line number.
+TEST_F(Recording, AReplayThatDoesNotEndAsRecordedSaysWhere) {
+    RunFigures live = record("solo", solo_settings, solo_keys);
+    ASSERT_EQ(live.end, "normal");
+    std::vector<std::string> lines = lines_of(read_file(path));
+    int last = int(lines.size());  // "end"
+    auto without_end = std::vector<std::string>(lines.begin(), lines.end() - 1);
+    std::vector<std::string> more = lines;
+    more.insert(more.end() - 1, "k 13");
+    std::vector<std::string> failed = lines;
+    failed.back() = "end fatal 13";  // the recorded run could not write its settings back
+    std::vector<std::string> other_version = lines;
+    other_version[1] = "program solo 0.99";
+    std::vector<std::string> changed = other_version;
+    int key_line = last / 2;
+    while (changed[size_t(key_line)][0] != 'c') ++key_line;
+    changed[size_t(key_line)] = "k 13";
+    struct Case {
+        std::vector<std::string> lines;
+        std::string end;  // "normal", or the start of the line said
+        const char* reason;
+    } cases[] = {
+        {without_end, "replay stopped at line " + std::to_string(last) + " ", "without its end line"},
+        {more, "replay stopped at line " + std::to_string(last) + " ",
+         "the run ended normally, before the recording did (it has a key next)"},
+        {failed, "normal", ""},
+        {other_version, "normal", ""},
+        {changed, "replay stopped at line " + std::to_string(key_line + 1) + " ",
+         "where the run takes a clock reading (recorded by solo 0.99, this is solo 1.01)"},
+    };
+    for (const Case& c : cases) {
+        RunFigures figures = replay_text(*program_named("solo"), joined(c.lines));
+        EXPECT_EQ(figures.end.rfind(c.end, 0), 0u) << figures.end;
+        EXPECT_NE(figures.end.find(c.reason), std::string::npos) << figures.end;
+        EXPECT_EQ(journal_state, journal_off);
+    }
+}
+
+// Values beyond what the header and the caller allow are refused at their line.
+TEST_F(Recording, MoreThanTheHeaderOrTheCallerHoldsIsRefusedAtItsLine) {
+    const char header[] = "zoltrane-recording 1\nprogram solo 1.01\n";
+    RunFigures figures = replay_text(*program_named("solo"), std::string(header) + "settings 2\nx 414243\nend\n");
+    EXPECT_EQ(figures.end, "refused: the recording: the recording is damaged at line 4 (the settings text)");
+
+    std::string text = std::string(header) + "settings none\nw 1 2 3\nend\n";
+    char why[journal_reason_capacity];
+    ASSERT_TRUE(open_replay_text(text.data(), text.size(), "solo", "1.01", why)) << why;
+    int codes[2];
+    try {
+        replay_waiting(codes, 2);
+        ADD_FAILURE() << "three codes went into two";
+    } catch (const ReplayStopped& stop) {
+        EXPECT_EQ(stop.message, "replay stopped at line 4 of the recording: more waiting keys than the run looks at");
+        EXPECT_FALSE(stop.clean);
+    }
+    close_replay();
+}
+
+// While a match runs the file is written out at least once a second, so that a
+// kill loses little; the pending run of answers goes out once it is long.
+TEST_F(Recording, TheFileIsWrittenOutEverySecond) {
+    char why[journal_reason_capacity];
+    ASSERT_TRUE(open_recording(path.c_str(), "solo", "1.01", nullptr, why)) << why;
+    record_settings(nullptr, 0);
+    note_clock(1);
+    note_key(13);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    note_clock(2);
+    std::string text = read_file(path);
+    EXPECT_NE(text.find("c 0x8p-3\nk 13\nc 0x8p-2\n"), std::string::npos) << text;
+    for (int i = 0; i < 5000; ++i) note_waiting(nullptr, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    note_waiting(nullptr, 0);
+    EXPECT_NE(read_file(path).find("e 1024\ne 1024\ne 1024\ne 1024\n"), std::string::npos);
+    finish_journal("");
 }
 
 }  // namespace
