@@ -11,7 +11,7 @@ PROGRAMS_ONLY := -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZT_BENCH=OFF \
 	-DCPACK_OUTPUT_FILE_PREFIX=$(abspath $(PACKAGE)) $(PACKAGE_OPTIONS)
 GAMES_LAYOUT := -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games
 
-.PHONY: all configure build play test test-tools bench install uninstall package clean
+.PHONY: all configure build play test test-tools bench tournament install uninstall package clean
 
 all: build
 
@@ -82,3 +82,10 @@ package:
 # takes nothing of theirs.
 clean:
 	rm -rf $(BUILD) $(CHECKED) $(PACKAGE)
+
+# The computers' tables: strong against classic and against idle and random
+# worms, headless and the same from the same seed (tools/tables.sh says which).
+tournament: build
+	@if [ ! -x $(BUILD)/tools/tournament ]; then \
+		echo "make tournament needs GoogleTest (the tool is built with the tests)" >&2; exit 1; fi
+	JOBS=$(JOBS) tools/tables.sh $(BUILD)/tools/tournament

@@ -59,6 +59,11 @@ struct Program {
     const char* name;          // as the player types it, and in every message
     const char* version;
     const char* about;         // --help: what the program is and its keys, lines ending in "\n"
+    // The program's own options, or null: how many arguments from argv[i] on
+    // are one of them (0: none of its own, -1: its own but wrong), and their
+    // words in the usage (null: none).
+    int (*own_option)(int argc, char** argv, int i);
+    const char* own_usage;
 };
 
 // Front-end state, one instance each for the whole run, defined in lifecycle.cpp.

@@ -32,6 +32,7 @@ static void print_usage(const Program& program, FILE* out) {
                  "       %s -h | --help | -V | --version\n"
                  "       (each way to play also takes [--view auto|compact|full])\n",
                  program.name, program.name, program.name, program.name);
+    if (program.own_usage) std::fprintf(out, "       (and each way to play takes %s)\n", program.own_usage);
 }
 
 static void print_help(const Program& program) {
@@ -99,6 +100,15 @@ static int read_command_line(const Program& program, int argc, char** argv, char
             journal_path = recording ? recording : replayed;
             replay = replayed != nullptr;
             continue;
+        }
+        const int own = program.own_option ? program.own_option(argc, argv, i) : 0;
+        if (own > 0) {
+            i += own - 1;
+            continue;
+        }
+        if (own < 0) {
+            print_usage(program, stderr);
+            return exit_usage;
         }
         const char* view = recording || replayed ? nullptr : option_value("--view", argc, argv, i);
         if (view && !choose_view(view)) {

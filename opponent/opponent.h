@@ -48,3 +48,50 @@ int16_t play_move(int16_t x, int16_t y, int16_t frames_left, int16_t body_index,
 Probe search_probe(Direction direction, int16_t x, int16_t y);
 bool ball_within_reach(int16_t x, int16_t y, int16_t frames_left);
 int16_t ball_term(Direction direction, int16_t length);
+
+// ---- The strong computer ----
+// An iteratively deepened alpha-beta search of whole frames that judges goals
+// and the balls' prospects; it ignores the tree depth and thinks for a share
+// of the frame (or strong_think_ms) on think_clock, so that a recording, which
+// keeps every clock reading, replays its choices exactly.
+enum OpponentKind : uint8_t { opponent_classic, opponent_strong };
+
+// One remembered position: its key, the search it belongs to, its value, the
+// frames searched below it, what the value bounds and the best move.
+struct StrongEntry {
+    uint64_t key;
+    int32_t value;
+    uint16_t generation;
+    uint8_t depth;
+    uint8_t bound : 4, move : 4;
+};
+static_assert(sizeof(StrongEntry) == 16, "four entries a cache line");
+constexpr int strong_table_size = 1 << 20;           // entries, a power of two (16 MiB)
+constexpr uint64_t strong_check_interval = 1 << 11;  // nodes between looks at the clock
+constexpr int strong_listen_every = 2;          // looks at the clock per call of the listener
+constexpr long double strong_deepen_share = 0.4L;  // of the think time, after which no iteration begins
+constexpr int strong_think_percent = 60;        // of the frame period, unless strong_think_ms is set
+constexpr int32_t most_think_ms = 60000;
+
+struct StrongReport {
+    int depth;            // the deepest iteration finished, in frames
+    uint64_t nodes;       // nodes of the last search
+    long double seconds;  // its time on think_clock
+};
+
+typedef long double (*ThinkClock)();
+
+// Program-wide state of the strong computer, defined in opponent/state.cpp.
+extern OpponentKind opponent_kind;   // solo's --opponent; classic unless asked
+extern int32_t strong_think_ms;      // solo's --think; 0: strong_think_percent of the frame
+extern ThinkClock think_clock;       // clock_seconds; a headless tool may count nodes instead
+extern StrongEntry strong_table[strong_table_size];
+extern uint16_t strong_generation;   // one per search: older entries count as empty
+extern StrongReport strong_report;
+extern uint64_t strong_calls;       // every node of the strong search ever entered
+
+Direction strong_direction(const CellCode* arena, const Body* const worms[2], Body* const* balls,
+                           int16_t ball_count, long double think_seconds);
+long double strong_think_seconds(int16_t speed);
+Direction strong_controller();
+Direction opponent_controller();  // the classic or the strong computer, as opponent_kind says

@@ -18,7 +18,7 @@ bool reach(int x, int y, int frames_left) {
     const SearchSnapshot& s = search_snapshot;
     int limit = 2 * frames_left;
     for (int j = 2; j < s.body_count; j++) {
-        CellPos head = cell_position(s.cells[j][frames_left]);
+        const CellPos& head = position_table.cell[s.cells[j][frames_left]];
         int dx = head.column - x;
         if (dx < 0) dx = -dx;
         if (dx > 40) dx = 80 - dx;
@@ -147,7 +147,7 @@ template <int worm>
 int16_t worm_ply(int head, int frames_left, int16_t bound) {
     if (minimax_calls >= listen_due) listen();
     const SearchSnapshot& s = search_snapshot;
-    CellPos at = cell_position(static_cast<unsigned>(head));
+    const CellPos& at = position_table.cell[head];
     bool far = far_above[worm][frames_left + 1] || !reach(at.column, at.row, frames_left);
     far_above[worm][frames_left] = far;
     int16_t best = worm == 0 ? value_min : value_max;

@@ -1,4 +1,7 @@
 // solo's record: one player on the arrow keys against the computer's search.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include "opponent/opponent.h"
 #include "frontend/settings.h"
 #include "solo/solo.h"
@@ -25,15 +28,56 @@ static const KeyBinding solo_keys[] = {
 // at once instead of after the search.
 static void start_solo() { search_listener = listen_during_search; }
 
+// The value of "--name value" or "--name=value" at argv[i], and how many
+// arguments it took; null when argv[i] is not that option.
+static const char* option_value(const char* name, int argc, char** argv, int i, int& used) {
+    size_t length = std::strlen(name);
+    if (std::strncmp(argv[i], name, length) != 0) return nullptr;
+    if (argv[i][length] == '=') return used = 1, argv[i] + length + 1;
+    if (argv[i][length] != 0) return nullptr;
+    used = 2;
+    return i + 1 < argc ? argv[i + 1] : "";
+}
+
+// --opponent classic|strong and --think MS: which computer, and how long the
+// strong one thinks.
+static int solo_option(int argc, char** argv, int i) {
+    int used = 0;
+    if (const char* value = option_value("--opponent", argc, argv, i, used)) {
+        if (std::strcmp(value, "classic") == 0) opponent_kind = opponent_classic;
+        else if (std::strcmp(value, "strong") == 0) opponent_kind = opponent_strong;
+        else return std::fprintf(stderr, "solo: --opponent is classic or strong, not \"%s\"\n", value), -1;
+        return used;
+    }
+    if (const char* value = option_value("--think", argc, argv, i, used)) {
+        char* end = nullptr;
+        long ms = std::strtol(value, &end, 10);
+        if (!value[0] || *end || ms < 1 || ms > most_think_ms)
+            return std::fprintf(stderr, "solo: --think takes milliseconds, 1 to %d, not \"%s\"\n", int(most_think_ms), value), -1;
+        strong_think_ms = static_cast<int32_t>(ms);
+        return used;
+    }
+    return 0;
+}
+
 const Program solo_program = {
     "gamma.zt1", solo_settings_lines,
     solo_help, sizeof solo_help / sizeof solo_help[0],
     solo_keys, sizeof solo_keys / sizeof solo_keys[0],
-    computer_controller, keyboard_controller, 2,
+    opponent_controller, keyboard_controller, 2,
     start_solo,
     "solo", ZT_VERSION,
     "Zoltrane for one player: your worm (green) against the computer's (red).\n"
     "Menu: up and down choose, left and right change, Enter starts, quits or asks for a number.\n"
     "Match: arrow keys steer, space pauses, F1 help, F10 ends the match\n"
-    "(Escape then 1 is F1, Escape then 0 is F10).\n",
+    "(Escape then 1 is F1, Escape then 0 is F10).\n"
+    "\n"
+    "--opponent classic (the default) is the computer as it always was: it looks as many\n"
+    "frames ahead as the menu's \"tree depth\" says, counts each ball's steps to the right\n"
+    "as its gain, and while no ball is near it takes its first free way, up first.\n"
+    "--opponent strong looks ahead as far as its time allows, judging the goals scored,\n"
+    "the balls heading for the goal line, the balls it can reach and the room to move;\n"
+    "it ignores the tree depth and thinks for 60% of a frame, or --think MS milliseconds.\n"
+    "A recording of a match against it replays with the same --opponent and --think.\n",
+    solo_option, "[--opponent classic|strong] [--think MS]",
 };

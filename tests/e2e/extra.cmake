@@ -43,3 +43,5 @@ zt_e2e_test(robust 120 solo)
 # The compact view, the size notice's way out and the window title, both programs.
 zt_e2e_test(compact 120 solo duel)
 target_compile_definitions(e2e_compact_tests PRIVATE RECORDINGS_DIR="${PROJECT_SOURCE_DIR}/tests/recordings")
+# solo against the strong computer: its pace, and a recorded match replayed.
+zt_e2e_test(strong 120 solo)

@@ -1,0 +1,520 @@
+// The strong computer: an iteratively deepened alpha-beta search of whole
+// frames, with a table of positions already searched, that judges the goals
+// scored on the way and the balls' prospects at its horizon, and stops when
+// its share of the frame is used up on the console's clock.
+#include <cstring>
+#include "opponent/opponent.h"
+
+namespace {
+
+constexpr int32_t value_infinite = 1 << 28;
+constexpr int32_t goal_weight = 256;       // one point scored
+constexpr int32_t heading_weight = 128;    // a point of a ball on its way to a goal, at the far end
+constexpr int32_t distance_weight = 3;     // a cell between a worm and the ball it should reach
+constexpr int32_t stuck_weight = 96;       // a worm with no free cell beside its head
+constexpr int32_t length_weight = 12;      // a worm's segment: the more it covers, the more it turns
+constexpr int32_t guard_weight = 40;       // a worm's segment just past the goal line in its open rows (active balls)
+constexpr int strong_shift = max_tree_depth;  // the snapshot's shift: iterations run from here down
+
+enum Bound : uint8_t { bound_exact = 1, bound_lower = 2, bound_upper = 3 };
+
+constexpr uint64_t table_mask = strong_table_size - 1;
+
+// Keys of the position on the snapshot, relative to the root (whose key is 0):
+// the cells taken or given up by bodies, the hard signs eaten, every body's
+// head and direction, and whose ply it is.
+struct Keys {
+    uint64_t cell[arena_cells];
+    uint64_t sign[arena_cells];
+    uint64_t body[body_pool_size];
+    uint64_t direction[body_pool_size][4];
+    uint64_t turn[2];
+};
+
+uint64_t mix(uint64_t& state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+Keys make_keys() {
+    Keys k{};
+    uint64_t state = 0x5A17A4E;
+    for (uint64_t& c : k.cell) c = mix(state);
+    for (uint64_t& c : k.sign) c = mix(state);
+    for (uint64_t& c : k.body) c = mix(state) | 1;
+    for (auto& row : k.direction)
+        for (uint64_t& c : row) c = mix(state);
+    k.turn[0] = mix(state);
+    k.turn[1] = mix(state);
+    return k;
+}
+
+const Keys keys = make_keys();
+
+inline uint64_t head_key(int b, int cell) { return keys.cell[cell] * keys.body[b]; }
+
+// The search under way: all of it program-wide, nothing allocated per node.
+struct Search {
+    uint64_t hash;
+    int leaf;                 // the snapshot index at which this iteration's lines end
+    bool active_balls;
+    bool lane_right[arena_rows], lane_left[arena_rows];  // rows where the goal line is open
+    uint16_t sign_distance[arena_cells];                  // steps to the nearest hard sign
+    CellIndex sign_cell[arena_cells];                     // and its cell
+    // Bit w: a cell where worm w's body bars the other's goals and not its own
+    // (worm 1 just right of the line, worm 2 just left of it, in open rows).
+    uint8_t guard_zone[arena_cells];
+    int guards[2];  // worm w's cells in its zone
+    uint64_t first_node, next_check;  // on strong_calls
+    int checks;
+    long double deadline;
+    bool stopped, given_up;
+};
+
+Search run;
+
+constexpr uint16_t far_away = 0xFFFF;
+
+inline int neighbour(int cell, int direction) { return neighbour_table.cell[cell][direction]; }
+inline bool open_at(int cell) { return is_passable(search_snapshot.search_arena[cell]); }
+
+// Every so many nodes: the clock against the deadline, and now and then the
+// program's listener.
+__attribute__((noinline, cold)) void check_clock() {
+    run.next_check = strong_calls + strong_check_interval;
+    if (++run.checks % strong_listen_every == 0 && search_listener && search_listener()) {
+        run.stopped = run.given_up = true;
+        return;
+    }
+    if (think_clock() >= run.deadline) run.stopped = true;
+}
+
+inline void count_node() {
+    if (++strong_calls >= run.next_check) check_clock();
+}
+
+struct Move {
+    CellIndex cell, tail;
+    int16_t length;
+    CellCode old;
+    Direction direction;
+    uint64_t hash;
+    int guards;  // the mover's, if a worm
+};
+
+// Body b moves onto cell (a neighbour of its head, or the head itself when it
+// cannot move): the new head goes one segment below the current one, the tail
+// is given up unless a hard sign is eaten.
+inline Move make_move(int cell, int frames_left, int b, Direction direction) {
+    SearchSnapshot& s = search_snapshot;
+    CellIndex* seg = s.cells[b] + frames_left;
+    Move m{static_cast<CellIndex>(cell), 0, s.lengths[b], s.search_arena[cell], s.directions[b], run.hash,
+           b < 2 ? run.guards[b] : 0};
+    const uint8_t zone = b < 2 ? static_cast<uint8_t>(1u << b) : 0;
+    if (m.old != cell_head && (run.guard_zone[cell] & zone)) run.guards[b]++;
+    uint64_t h = run.hash ^ head_key(b, seg[0]) ^ head_key(b, cell) ^ keys.direction[b][s.directions[b]] ^
+                 keys.direction[b][direction];
+    if (m.old != cell_head) h ^= keys.cell[cell];
+    if (m.old == cell_hard_sign) h ^= keys.sign[cell];
+    s.search_arena[cell] = cell_head;
+    s.directions[b] = direction;
+    seg[-1] = static_cast<CellIndex>(cell);
+    int kept = m.length;
+    while (kept > 0 && seg[kept - 1] == seg[kept]) kept--;
+    m.tail = seg[kept];
+    if (m.old == cell_hard_sign) {
+        s.lengths[b] = static_cast<int16_t>(kept + 1);
+    } else {
+        s.lengths[b] = static_cast<int16_t>(kept);
+        s.search_arena[m.tail] = cell_empty;
+        h ^= keys.cell[m.tail];
+        if (run.guard_zone[m.tail] & zone) run.guards[b]--;
+    }
+    run.hash = h;
+    return m;
+}
+
+inline void undo_move(int b, const Move& m) {
+    SearchSnapshot& s = search_snapshot;
+    s.lengths[b] = m.length;
+    if (m.old != cell_hard_sign) s.search_arena[m.tail] = cell_head;
+    s.search_arena[m.cell] = m.old;
+    s.directions[b] = m.direction;
+    run.hash = m.hash;
+    if (b < 2) run.guards[b] = m.guards;
+}
+
+inline int column_of(int cell) { return position_table.cell[cell].column; }
+inline int row_of(int cell) { return position_table.cell[cell].row; }
+
+// Steps from one cell to another on the wrapping field, walls not counted.
+inline int distance(int from, int to) {
+    int dx = column_of(from) - column_of(to);
+    if (dx < 0) dx = -dx;
+    if (dx > arena_columns / 2) dx = arena_columns - dx;
+    int dy = row_of(from) - row_of(to);
+    if (dy < 0) dy = -dy;
+    if (dy > arena_rows / 2) dy = arena_rows - dy;
+    return dx + dy;
+}
+
+// What a ball on its way to a goal is worth to worm 1, the nearer the surer;
+// the sign says for whom. A passive ball heads straight for the goal line on
+// an open row; an active one heads for its hard sign across the line.
+inline int32_t heading_value(int cell, Direction d, int worth) {
+    int column = column_of(cell), row = row_of(cell);
+    if (run.active_balls) {
+        // An active ball turns every frame for its nearest hard sign: what
+        // counts is whether its way there crosses the goal line, and how. Once
+        // that sign is eaten on the line searched, where it goes is not known.
+        if (run.sign_distance[cell] == far_away) return 0;
+        int target = run.sign_cell[cell];
+        if (search_snapshot.search_arena[target] != cell_hard_sign) return 0;
+        int dx = column_of(target) - column;
+        if (dx > arena_columns / 2) dx -= arena_columns;
+        if (dx < -arena_columns / 2) dx += arena_columns;
+        int near = arena_columns - static_cast<int>(run.sign_distance[cell]);
+        if (near < 0) near = 0;
+        int to_right = (goal_column_right - column + arena_columns) % arena_columns;
+        int to_left = (column - goal_column_left + arena_columns) % arena_columns;
+        if (dx > 0 && to_right > 0 && to_right <= dx) return worth * (heading_weight * near / arena_columns);
+        if (dx < 0 && to_left > 0 && to_left <= -dx) return -worth * (heading_weight * near / arena_columns);
+        return 0;
+    }
+    if (d == dir_right && run.lane_right[row]) {
+        int steps = (goal_column_right - column + arena_columns - 1) % arena_columns + 1;
+        return worth * (heading_weight + heading_weight * (arena_columns - steps) / arena_columns);
+    }
+    if (d == dir_left && run.lane_left[row]) {
+        int steps = (column - goal_column_left + arena_columns - 1) % arena_columns + 1;
+        return -worth * (heading_weight + heading_weight * (arena_columns - steps) / arena_columns);
+    }
+    return 0;
+}
+
+inline int free_beside(int cell) {
+    int count = 0;
+    for (int d = 0; d < 4; d++) count += open_at(neighbour(cell, d));
+    return count;
+}
+
+// The position at the horizon, for worm 1: the balls' prospects, how far each
+// worm is from a ball it could turn its way, whether a worm is shut in, and
+// the worms' lengths.
+int32_t evaluate() {
+    const SearchSnapshot& s = search_snapshot;
+    const int at = run.leaf;
+    int32_t value = 0;
+    int worm_1 = s.cells[0][at], worm_2 = s.cells[1][at];
+    int nearest_1 = arena_columns + arena_rows, nearest_2 = nearest_1;
+    for (int b = 2; b < s.body_count; b++) {
+        int head = s.cells[b][at];
+        int32_t prospect = heading_value(head, s.directions[b], s.lengths[b] + 1);
+        value += prospect;
+        if (prospect <= 0) {
+            int d = distance(worm_1, head);
+            if (d < nearest_1) nearest_1 = d;
+        }
+        if (prospect >= 0) {
+            int d = distance(worm_2, head);
+            if (d < nearest_2) nearest_2 = d;
+        }
+    }
+    if (s.body_count > 2) value += distance_weight * (nearest_2 - nearest_1);
+    if (free_beside(worm_1) == 0) value -= stuck_weight;
+    if (free_beside(worm_2) == 0) value += stuck_weight;
+    value += length_weight * (s.lengths[0] - s.lengths[1]);
+    // Active balls find their way round a worm, and the cells of one that
+    // bars the line count; passive balls turn off it at random, and there the
+    // guard cost more goals than it barred.
+    if (run.active_balls) value += guard_weight * (run.guards[0] - run.guards[1]);
+    return value;
+}
+
+int32_t worm_node(int frames_left, int worm, int32_t alpha, int32_t beta);
+int32_t ball_node(int frames_left, int b, int32_t alpha, int32_t beta);
+
+// The ply after body b's move: the next body, the next frame's worm 1, or the horizon.
+inline int32_t next_ply(int frames_left, int b, int32_t alpha, int32_t beta) {
+    if (b == 0) return worm_node(frames_left, 1, alpha, beta);
+    if (b + 1 < search_snapshot.body_count) return ball_node(frames_left, b + 1, alpha, beta);
+    if (frames_left - 1 == run.leaf) return evaluate();
+    return worm_node(frames_left - 1, 0, alpha, beta);
+}
+
+// What a ball's move scores as the engine credits it: its head on the goal
+// line heading that player's way.
+inline int32_t goal_value(int b, int cell, Direction d) {
+    int column = column_of(cell);
+    int worth = search_snapshot.lengths[b] + 1;
+    if (column == goal_column_right && d == dir_right) return worth * goal_weight;
+    if (column == goal_column_left && d == dir_left) return -worth * goal_weight;
+    return 0;
+}
+
+int32_t ball_move(int frames_left, int b, int cell, Direction d, int32_t alpha, int32_t beta) {
+    Move m = make_move(cell, frames_left, b, d);
+    int32_t goal = cell == m.tail && m.old == cell_head ? 0 : goal_value(b, cell, d);
+    int32_t value = goal + next_ply(frames_left, b, alpha - goal, beta - goal);
+    undo_move(b, m);
+    return value;
+}
+
+// Where an active ball goes: the free neighbour nearest a hard sign, in the
+// engine's order of preference when it is alone or none leads to a sign.
+inline int active_way(int head) {
+    static constexpr Direction preference[4] = {dir_down, dir_right, dir_left, dir_up};
+    int first = -1, nearest = -1, free_count = 0;
+    uint16_t best = far_away;
+    for (Direction d : preference) {
+        int next = neighbour(head, d);
+        if (!open_at(next)) continue;
+        ++free_count;
+        if (first < 0) first = d;
+        if (run.sign_distance[next] < best) {
+            best = run.sign_distance[next];
+            nearest = d;
+        }
+    }
+    return free_count >= 2 && nearest >= 0 ? nearest : first;
+}
+
+// A ball's ply: straight on, or as the engine turns it when blocked; when
+// both sides are free the engine tosses a coin, and the search takes the
+// mean of the two.
+int32_t ball_node(int frames_left, int b, int32_t alpha, int32_t beta) {
+    count_node();
+    const SearchSnapshot& s = search_snapshot;
+    int head = s.cells[b][frames_left];
+    Direction d = s.directions[b];
+    if (run.active_balls) {
+        int way = active_way(head);
+        if (way < 0) return ball_move(frames_left, b, head, d, alpha, beta);
+        return ball_move(frames_left, b, neighbour(head, way), static_cast<Direction>(way), alpha, beta);
+    }
+    int ahead = neighbour(head, d);
+    if (open_at(ahead)) return ball_move(frames_left, b, ahead, d, alpha, beta);
+    Direction left = static_cast<Direction>((d + 3) % 4), right = static_cast<Direction>((d + 1) % 4);
+    int to_left = neighbour(head, left), to_right = neighbour(head, right);
+    bool open_left = open_at(to_left), open_right = open_at(to_right);
+    if (open_left && open_right) {
+        int32_t one = ball_move(frames_left, b, to_left, left, alpha, beta);
+        if (run.stopped) return 0;
+        int32_t other = ball_move(frames_left, b, to_right, right, alpha, beta);
+        return (one + other) / 2;
+    }
+    if (open_left) return ball_move(frames_left, b, to_left, left, alpha, beta);
+    if (open_right) return ball_move(frames_left, b, to_right, right, alpha, beta);
+    Direction back = static_cast<Direction>((d + 2) % 4);
+    int behind = neighbour(head, back);
+    if (open_at(behind)) return ball_move(frames_left, b, behind, back, alpha, beta);
+    return ball_move(frames_left, b, head, d, alpha, beta);  // shut in: it loses its tail
+}
+
+inline StrongEntry& entry_of(uint64_t key) { return strong_table[key & table_mask]; }
+
+// A worm's ply: worm 0 (worm 1) maximises, worm 1 (worm 2) minimises. The
+// move the table remembers goes first, then straight on, then the rest.
+int32_t worm_node(int frames_left, int worm, int32_t alpha, int32_t beta) {
+    count_node();
+    if (run.stopped) return 0;
+    const SearchSnapshot& s = search_snapshot;
+    const int depth = frames_left - run.leaf;
+    const uint64_t key = run.hash ^ keys.turn[worm];
+    StrongEntry& e = entry_of(key);
+    int first = -1;
+    if (e.key == key && e.generation == strong_generation) {
+        first = e.move;
+        if (e.depth >= depth) {
+            if (e.bound == bound_exact) return e.value;
+            if (e.bound == bound_lower && e.value >= beta) return e.value;
+            if (e.bound == bound_upper && e.value <= alpha) return e.value;
+        }
+    }
+    int head = s.cells[worm][frames_left];
+    int order[4], count = 0;
+    if (first >= 0 && open_at(neighbour(head, first))) order[count++] = first;
+    int straight = s.directions[worm];
+    if (straight != first && open_at(neighbour(head, straight))) order[count++] = straight;
+    for (int d = 0; d < 4; d++)
+        if (d != first && d != straight && open_at(neighbour(head, d))) order[count++] = d;
+    if (count == 0) {
+        Move m = make_move(head, frames_left, worm, s.directions[worm]);
+        int32_t value = next_ply(frames_left, worm, alpha, beta);
+        undo_move(worm, m);
+        return value;
+    }
+    const int32_t alpha_in = alpha, beta_in = beta;
+    int32_t best = worm == 0 ? -value_infinite : value_infinite;
+    int best_move = order[0];
+    for (int i = 0; i < count; i++) {
+        int d = order[i];
+        Move m = make_move(neighbour(head, d), frames_left, worm, static_cast<Direction>(d));
+        int32_t value = next_ply(frames_left, worm, alpha, beta);
+        undo_move(worm, m);
+        if (run.stopped) return 0;
+        if (worm == 0 ? value > best : value < best) {
+            best = value;
+            best_move = d;
+        }
+        if (worm == 0) {
+            if (best > alpha) alpha = best;
+        } else if (best < beta) {
+            beta = best;
+        }
+        if (alpha >= beta) break;
+    }
+    StrongEntry& slot = entry_of(key);
+    slot.key = key;
+    slot.generation = strong_generation;
+    slot.value = best;
+    slot.depth = static_cast<uint8_t>(depth);
+    slot.move = static_cast<uint8_t>(best_move);
+    slot.bound = best <= alpha_in ? bound_upper : best >= beta_in ? bound_lower : bound_exact;
+    return best;
+}
+
+// The rows where a ball heading that way reaches the goal line: no wall
+// between the wall block's edge and it.
+void find_lanes() {
+    const CellCode* a = search_snapshot.search_arena;
+    for (int row = 0; row < arena_rows; row++) {
+        bool right = true, left = true;
+        for (int column = wall_first_column; column <= goal_column_right; column++)
+            right = right && a[cell_index(column, row)] != cell_wall;
+        for (int column = goal_column_left; column <= wall_last_column; column++)
+            left = left && a[cell_index(column, row)] != cell_wall;
+        run.lane_right[row] = right;
+        run.lane_left[row] = left;
+    }
+}
+
+// Where each worm's body bars the other's goals: worm 1 in the columns right
+// of the line up to the wall block's edge, where a ball heading left must pass
+// before it scores, worm 2 left of it; and how many cells each holds now.
+void find_guard_zones() {
+    const SearchSnapshot& s = search_snapshot;
+    for (int c = 0; c < arena_cells; c++) {
+        int column = column_of(c), row = row_of(c);
+        uint8_t zone = 0;
+        if (column > goal_column_right && column <= wall_last_column && run.lane_left[row]) zone |= 1;
+        if (column < goal_column_left && column >= wall_first_column && run.lane_right[row]) zone |= 2;
+        run.guard_zone[c] = zone;
+    }
+    for (int w = 0; w < 2; w++) {
+        run.guards[w] = 0;
+        for (int k = 0; k <= s.lengths[w]; k++)
+            run.guards[w] += (run.guard_zone[s.cells[w][strong_shift + k]] >> w) & 1;
+    }
+}
+
+// Steps from every free cell to the nearest hard sign, as the field stands:
+// what an active ball in the search heads for.
+void measure_sign_distances() {
+    const CellCode* a = search_snapshot.search_arena;
+    static CellIndex frontier[arena_cells];
+    int head = 0, tail = 0;
+    for (int c = 0; c < arena_cells; c++) {
+        run.sign_distance[c] = far_away;
+        if (a[c] == cell_hard_sign) {
+            run.sign_distance[c] = 0;
+            run.sign_cell[c] = static_cast<CellIndex>(c);
+            frontier[tail++] = static_cast<CellIndex>(c);
+        }
+    }
+    while (head < tail) {
+        int c = frontier[head++];
+        for (int d = 0; d < 4; d++) {
+            int n = neighbour(c, d);
+            if (run.sign_distance[n] != far_away || !is_passable(a[n])) continue;
+            run.sign_distance[n] = static_cast<uint16_t>(run.sign_distance[c] + 1);
+            run.sign_cell[n] = run.sign_cell[c];
+            frontier[tail++] = static_cast<CellIndex>(n);
+        }
+    }
+}
+
+}  // namespace
+
+Direction strong_direction(const CellCode* arena, const Body* const worms[2], Body* const* balls,
+                           int16_t ball_count, long double think_seconds) {
+    const long double start = think_clock();
+    take_snapshot(arena, worms, balls, ball_count, strong_shift);
+    strong_generation++;
+    run.hash = 0;
+    run.active_balls = settings.active_ball;
+    run.first_node = strong_calls;
+    run.checks = 0;
+    run.next_check = strong_calls + strong_check_interval;
+    run.deadline = start + think_seconds;
+    run.stopped = run.given_up = false;
+    find_lanes();
+    find_guard_zones();
+    if (run.active_balls) measure_sign_distances();
+    strong_report = StrongReport{0, 0, 0};
+
+    const SearchSnapshot& s = search_snapshot;
+    const int head = s.cells[0][strong_shift];
+    const Direction straight = worms[0]->direction;
+    int order[4], count = 0;
+    if (open_at(neighbour(head, straight))) order[count++] = straight;
+    for (int d = 0; d < 4; d++)
+        if (d != straight && open_at(neighbour(head, d))) order[count++] = d;
+    if (count == 0) return straight;  // shut in: the engine takes its tail
+    Direction chosen = static_cast<Direction>(order[0]);
+    if (count > 1) {
+        for (int depth = 1; depth <= strong_shift; depth++) {
+            run.leaf = strong_shift - depth;
+            int32_t alpha = -value_infinite;
+            int best = -1;
+            for (int i = 0; i < count; i++) {
+                Move m = make_move(neighbour(head, order[i]), strong_shift, 0, static_cast<Direction>(order[i]));
+                int32_t value = next_ply(strong_shift, 0, alpha, value_infinite);
+                undo_move(0, m);
+                if (run.stopped) break;
+                if (best < 0 || value > alpha) {
+                    alpha = value;
+                    best = i;
+                }
+            }
+            if (run.given_up) {
+                take_snapshot(arena, worms, balls, ball_count, strong_shift);
+                strong_report.nodes = strong_calls - run.first_node;
+                return frame_given_up;
+            }
+            if (best >= 0) {
+                // A move searched to the end at this depth: the best first next time.
+                int move = order[best];
+                for (int i = best; i > 0; i--) order[i] = order[i - 1];
+                order[0] = move;
+                chosen = static_cast<Direction>(move);
+            }
+            if (run.stopped) break;
+            strong_report.depth = depth;
+            // The next iteration costs more than all before it: not begun late.
+            if (think_clock() - start > think_seconds * strong_deepen_share) break;
+        }
+    }
+    strong_report.nodes = strong_calls - run.first_node;
+    strong_report.seconds = think_clock() - start;
+    return chosen;
+}
+
+Direction strong_controller() {
+    int16_t ball_count = settings.balls_amount;
+    if (ball_count < 0) ball_count = 0;
+    if (ball_count > ball_capacity) ball_count = ball_capacity;
+    const Body* worms[2] = {&worm_1, &worm_2};
+    return strong_direction(arena, worms, balls, ball_count, strong_think_seconds(settings.speed));
+}
+
+long double strong_think_seconds(int16_t speed) {
+    if (strong_think_ms > 0) return strong_think_ms / 1000.0L;
+    return strong_think_percent / 100.0L / (speed > 0 ? speed : 1);
+}
+
+Direction opponent_controller() {
+    return opponent_kind == opponent_strong ? strong_controller() : computer_controller();
+}

@@ -1,0 +1,21 @@
+# Runs the tournament twice with one seed, strong against classic and the
+# mirrored sides, and fails unless both runs print the same figures.
+set(args --a strong:5 --b classic:3 --matches 4 --frames 150 --balls 4 --seed 7 --jobs 2)
+foreach(run first second)
+  execute_process(COMMAND ${TOOL} ${args} OUTPUT_VARIABLE ${run} RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the tournament failed (${code}): ${${run}}")
+  endif()
+endforeach()
+message(STATUS "${first}")
+if(NOT first MATCHES "wins [0-9]+, draws [0-9]+, losses [0-9]+" OR NOT first MATCHES "strong: deepest [1-9]")
+  message(FATAL_ERROR "the tournament printed no figures: ${first}")
+endif()
+if(NOT first STREQUAL second)
+  message(FATAL_ERROR "the same seed gave two results:\n${first}\n${second}")
+endif()
+# One worker or two: the same figures.
+execute_process(COMMAND ${TOOL} ${args} --jobs 1 OUTPUT_VARIABLE alone)
+if(NOT alone STREQUAL first)
+  message(FATAL_ERROR "one worker and two gave two results:\n${first}\n${alone}")
+endif()
