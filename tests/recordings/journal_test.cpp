@@ -187,6 +187,30 @@ TEST_F(Recording, TheProgramsOwnOptionsComeBackWithTheRecording) {
     EXPECT_NE(std::string(why).find("damaged at line 3 (the program's options)"), std::string::npos) << why;
 }
 
+// A look repeats the one before only when it saw the same codes, not merely as
+// many: a Down then an F10 are two looks, and the replay sees the F10.
+TEST_F(Recording, ALookAtAsManyOtherKeysIsALookOfItsOwn) {
+    char why[journal_reason_capacity];
+    ASSERT_TRUE(open_recording(path.c_str(), "solo", "1.01", nullptr, why)) << why;
+    record_settings(nullptr, 0);
+    const int down[] = {key_extended, key_down}, f10[] = {key_extended, key_f10};
+    note_waiting(down, 2);
+    note_waiting(f10, 2);
+    finish_journal("");
+    EXPECT_NE(read_file(path).find("\nw 0 80\nw 0 68\n"), std::string::npos);
+
+    ASSERT_TRUE(open_replay(path.c_str(), "solo", "1.01", why)) << why;
+    size_t size;
+    bool present = true;
+    replay_settings_text(size, present);
+    int back[4];
+    ASSERT_EQ(replay_waiting(back, 4), 2);
+    EXPECT_EQ(back[1], key_down);
+    ASSERT_EQ(replay_waiting(back, 4), 2);
+    EXPECT_EQ(back[1], key_f10) << "the F10 the run saw";
+    close_replay();
+}
+
 TEST_F(Recording, ForeignOrDamagedFirstLinesAreRefusedInWords) {
     record("solo", solo_settings, solo_keys);
     std::vector<std::string> lines = lines_of(read_file(path));
