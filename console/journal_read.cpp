@@ -78,18 +78,25 @@ static int put_special(char* out, long double value) {
 
 static_assert(sizeof(long double) >= 8 && __LDBL_MANT_DIG__ <= 64, "a clock reading's bits fit 64");
 
-// The leading hex digit holds the top four bits of the 64-bit significand.
-int write_hex_float(char* out, long double value) {
-    if (!std::isfinite(value)) return put_special(out, value);
-    int n = 0;
+// The sign, taken off value, and the whole text of a zero: true when that was all.
+template <typename Real>
+static bool put_sign_or_zero(char* out, Real& value, int& n) {
+    n = 0;
     if (std::signbit(value)) {
         out[n++] = '-';
         value = -value;
     }
-    if (value == 0) {
-        std::strcpy(out + n, "0x0p+0");
-        return n + 6;
-    }
+    if (value != 0) return false;
+    std::strcpy(out + n, "0x0p+0");
+    n += 6;
+    return true;
+}
+
+// The leading hex digit holds the top four bits of the 64-bit significand.
+int write_hex_float(char* out, long double value) {
+    if (!std::isfinite(value)) return put_special(out, value);
+    int n;
+    if (put_sign_or_zero(out, value, n)) return n;
     int exponent = 0;
     uint64_t bits = uint64_t(std::ldexp(std::frexp(value, &exponent), 64));
     return n + put_hex_parts(out + n, unsigned(bits >> 60), bits & ((uint64_t(1) << 60) - 1), 15, exponent - 4);
@@ -98,15 +105,8 @@ int write_hex_float(char* out, long double value) {
 // A leading 1 (0 below the normal range), then 52 bits.
 int write_hex_double(char* out, double value) {
     if (!std::isfinite(value)) return put_special(out, value);
-    int n = 0;
-    if (std::signbit(value)) {
-        out[n++] = '-';
-        value = -value;
-    }
-    if (value == 0) {
-        std::strcpy(out + n, "0x0p+0");
-        return n + 6;
-    }
+    int n;
+    if (put_sign_or_zero(out, value, n)) return n;
     if (value < 0x1p-1022) return n + put_hex_parts(out + n, 0, uint64_t(std::ldexp(value, 1074)), 13, -1022);
     int exponent = 0;
     uint64_t bits = uint64_t(std::ldexp(std::frexp(value, &exponent), 53));

@@ -18,20 +18,6 @@ const char* const strong_settings =
 
 constexpr int green = 2;
 
-void nap(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-bool same_cells(const TmuxScreen& a, const TmuxScreen& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t row = 0; row < a.size(); ++row) {
-        if (a[row].size() != b[row].size()) return false;
-        for (size_t column = 0; column < a[row].size(); ++column) {
-            const TmuxCell &x = a[row][column], &y = b[row][column];
-            if (x.glyph != y.glyph || x.foreground != y.foreground || x.background != y.background) return false;
-        }
-    }
-    return true;
-}
-
 // Worm 2's head, the green face, or false.
 bool worm_2_head(const TmuxSession& tmux, int& column, int& row) {
     return find_face(tmux_screen(tmux), green, column, row);
@@ -52,17 +38,6 @@ protected:
         return ((r0 - r1) % 49 + 49) % 49;
     }
 
-    TmuxScreen still_screen(TmuxSession& session) {
-        TmuxScreen last = tmux_screen(session);
-        for (int tries = 0; tries < 50; ++tries) {
-            nap(0.25);
-            TmuxScreen now = tmux_screen(session);
-            if (same_cells(now, last)) return now;
-            last = now;
-        }
-        ADD_FAILURE() << "the screen never stood still";
-        return last;
-    }
 };
 
 TEST_F(Strong, PlaysAtTenFramesASecondWithHelpPauseAndF10) {
