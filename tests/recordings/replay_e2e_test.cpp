@@ -511,6 +511,42 @@ TEST_F(Recorded, ThePaceDividesTheTimeAndAPauseStartsItAfresh) {
     EXPECT_GT(paused, recorded + 2.0);
 }
 
+// A pause or a change of pace in the middle of a long wait (three seconds in the
+// menu before Enter) keeps the rest of the wait: at twice the pace, the two
+// seconds left take one; after a pause, the two seconds left take two.
+TEST_F(Recorded, AWaitInterruptedByTheViewerKeepsItsRest) {
+    start_in_menu(settings_text);
+    nap(3.0);
+    start_match();
+    nap(0.5);
+    keys({"F10"});
+    wait_for("turbo Zoltrane v1.01");
+    quit_from_menu_top();
+    struct Case {
+        std::vector<std::string> keys;
+        double resumed_after;  // from the replay's first second to the key that goes on
+        double low, high;      // the match shown this long after that key
+    } cases[] = {{{"+"}, 0, 0.7, 1.6}, {{"Space"}, 1.0, 1.6, 2.6}};
+    for (const Case& c : cases) {
+        std::remove(path("replay_status").c_str());
+        tmux_stop(replay);
+        start_replay();
+        ASSERT_TRUE(tmux_wait_for_text(replay, "turbo Zoltrane v1.01", wait_seconds));
+        nap(1.0);
+        tmux_send_keys(replay, c.keys);
+        if (c.resumed_after > 0) {
+            nap(c.resumed_after);
+            tmux_send_keys(replay, c.keys);
+        }
+        auto resumed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(tmux_wait_for_text(replay, "http://zoltrane.invalid/", wait_seconds));
+        double shown = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+        EXPECT_GT(shown, c.low) << c.keys[0];
+        EXPECT_LT(shown, c.high) << c.keys[0];
+        EXPECT_EQ(replay_status(), 0);
+    }
+}
+
 // The replayed search looks at the viewer's keys as often as the live one looks
 // at the player's: q leaves at once, also at tree depth 16.
 TEST_F(Recorded, QLeavesAtOnceDuringAReplayedDeepSearch) {
