@@ -55,7 +55,9 @@ int read_key();  // blocking; an extended key gives 0, then its code
 // the terminal sent and shows the page as it stands, without waiting.
 void listen_keys();
 // The keys typed ahead and not read yet, oldest first, left in place; returns how
-// many were copied into codes.
+// many were copied into codes. A terminal keeps at most typed_ahead_capacity
+// codes: beyond that the oldest whole key gives way, so the newest always gets in.
+constexpr int typed_ahead_capacity = 1024;
 int waiting_keys(int* codes, int capacity);
 
 // Line input with echo at the cursor, ended by Enter, kept to what fits the

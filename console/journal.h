@@ -10,6 +10,11 @@
 // only thing that decides whether a recording plays.
 constexpr char journal_magic[] = "zoltrane-recording";
 constexpr int journal_format = 1;
+// Format 2 is format 1 with an "options" line after the program's: the
+// program's own options the run was started with (solo's computer). A run
+// without them is still written in format 1, which every version reads.
+constexpr int journal_options_format = 2;
+constexpr int journal_options_capacity = 256;
 
 // Limits of the format: longer lines are damage.
 constexpr int journal_line_capacity = 16384;
@@ -46,7 +51,9 @@ bool read_hex_float(const char* text, long double& value);
 // file that is no recording, and keep (the settings file in use, null for none)
 // through any name. A new file is created; an existing recording is written
 // beside it and renamed over it at the first write-out, so it goes only whole.
-bool open_recording(const char* path, const char* program, const char* version, const char* keep, char* why);
+// options: the program's own options, words apart by spaces ("" for none).
+bool open_recording(const char* path, const char* program, const char* version, const char* keep, char* why,
+                    const char* options = "");
 // Once the settings file is found: refuses (as open_recording would, taking
 // back what it made) a recording that is that file after all.
 bool recording_apart_from(const char* keep, char* why);
@@ -83,6 +90,8 @@ void note_mode(ScreenMode mode);  // a switch to the menu ends a match: flush
 bool open_replay(const char* path, const char* program, const char* version, char* why);
 bool open_replay_text(const char* bytes, size_t size, const char* program, const char* version, char* why);
 void close_replay();  // drops the recording; the state goes back to journal_off
+// The program's own options the recorded run was started with, "" for none.
+const char* replay_options();
 
 // The recorded settings text, for the settings reader; present is false for a
 // run that ended before it read its settings.

@@ -78,18 +78,25 @@ static int put_special(char* out, long double value) {
 
 static_assert(sizeof(long double) >= 8 && __LDBL_MANT_DIG__ <= 64, "a clock reading's bits fit 64");
 
-// The leading hex digit holds the top four bits of the 64-bit significand.
-int write_hex_float(char* out, long double value) {
-    if (!std::isfinite(value)) return put_special(out, value);
-    int n = 0;
+// The sign, taken off value, and the whole text of a zero: true when that was all.
+template <typename Real>
+static bool put_sign_or_zero(char* out, Real& value, int& n) {
+    n = 0;
     if (std::signbit(value)) {
         out[n++] = '-';
         value = -value;
     }
-    if (value == 0) {
-        std::strcpy(out + n, "0x0p+0");
-        return n + 6;
-    }
+    if (value != 0) return false;
+    std::strcpy(out + n, "0x0p+0");
+    n += 6;
+    return true;
+}
+
+// The leading hex digit holds the top four bits of the 64-bit significand.
+int write_hex_float(char* out, long double value) {
+    if (!std::isfinite(value)) return put_special(out, value);
+    int n;
+    if (put_sign_or_zero(out, value, n)) return n;
     int exponent = 0;
     uint64_t bits = uint64_t(std::ldexp(std::frexp(value, &exponent), 64));
     return n + put_hex_parts(out + n, unsigned(bits >> 60), bits & ((uint64_t(1) << 60) - 1), 15, exponent - 4);
@@ -98,15 +105,8 @@ int write_hex_float(char* out, long double value) {
 // A leading 1 (0 below the normal range), then 52 bits.
 int write_hex_double(char* out, double value) {
     if (!std::isfinite(value)) return put_special(out, value);
-    int n = 0;
-    if (std::signbit(value)) {
-        out[n++] = '-';
-        value = -value;
-    }
-    if (value == 0) {
-        std::strcpy(out + n, "0x0p+0");
-        return n + 6;
-    }
+    int n;
+    if (put_sign_or_zero(out, value, n)) return n;
     if (value < 0x1p-1022) return n + put_hex_parts(out + n, 0, uint64_t(std::ldexp(value, 1074)), 13, -1022);
     int exponent = 0;
     uint64_t bits = uint64_t(std::ldexp(std::frexp(value, &exponent), 53));
@@ -525,20 +525,30 @@ static bool refuse(char* why, const char* format, const char* a = "", const char
     return false;
 }
 
-// The first lines: format, program and version, the settings text.
+static char recorded_options[journal_options_capacity];
+
+const char* replay_options() { return recorded_options; }
+
+// The first lines: format, program and version, the options in format 2, the
+// settings text.
 static bool read_header(const char* program, const char* version, char* why) {
     const char* damage = nullptr;
     const char* text = next_line(damage);
-    char expected[64];
+    char expected[64], with_options[64];
     std::snprintf(expected, sizeof expected, "%s %d", journal_magic, journal_format);
-    if (!text || std::strcmp(text, expected) != 0) {
+    std::snprintf(with_options, sizeof with_options, "%s %d", journal_magic, journal_options_format);
+    recorded_options[0] = 0;
+    bool has_options = text && std::strcmp(text, with_options) == 0;
+    if (!text || (std::strcmp(text, expected) != 0 && !has_options)) {
         size_t magic = std::strlen(journal_magic);
         long format = 0;
         if (text && std::strncmp(text, journal_magic, magic) == 0 && text[magic] == ' ' &&
             read_whole_count(text + magic + 1, 9, 0, 999999999, format)) {
-            char mine[16];
+            char mine[16], other[16];
             std::snprintf(mine, sizeof mine, "%d", journal_format);
-            return refuse(why, "a recording in format %s; this program reads format %s", text + magic + 1, mine);
+            std::snprintf(other, sizeof other, "%d", journal_options_format);
+            return refuse(why, "a recording in format %s; this program reads formats %s and %s", text + magic + 1,
+                          mine, other);
         }
         return refuse(why, "not a Zoltrane recording");
     }
@@ -550,12 +560,21 @@ static bool read_header(const char* program, const char* version, char* why) {
     if (std::strcmp(name, program) != 0) return refuse(why, "a recording of %s, not of %s", name, program);
     std::snprintf(made_by, sizeof made_by, "%s %s", name, their_version);
     std::snprintf(this_program, sizeof this_program, "%s %s", program, version);
+    if (has_options) {
+        text = next_line(damage);
+        if (!text || std::strncmp(text, "options ", 8) != 0 || !text[8] ||
+            std::strlen(text + 8) >= sizeof recorded_options)
+            return refuse(why, "the recording is damaged at line 3 (the program's options)");
+        std::snprintf(recorded_options, sizeof recorded_options, "%s", text + 8);
+    }
+    int settings_line = has_options ? 4 : 3;
     text = next_line(damage);
     long size = 0;
     settings_present = !(text && std::strcmp(text, "settings none") == 0);
     if (settings_present && (!text || std::strncmp(text, "settings ", 9) != 0 ||
                              !read_whole_count(text + 9, 8, 0, long(journal_settings_capacity), size)))
-        return refuse(why, "the recording is damaged at line 3 (the settings text)");
+        return refuse(why, settings_line == 3 ? "the recording is damaged at line 3 (the settings text)"
+                                              : "the recording is damaged at line 4 (the settings text)");
     settings_copy = static_cast<char*>(std::malloc(size_t(size) + 1));
     if (!settings_copy) return refuse(why, "no memory for the settings text");
     settings_size = 0;

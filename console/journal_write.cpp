@@ -226,9 +226,19 @@ static int open_target(const char* path, const char* keep, char* why) {
     return fd;
 }
 
-bool open_recording(const char* path, const char* program, const char* version, const char* keep, char* why) {
+// Words of printable ASCII apart by single spaces: one line, read back as written.
+static bool plain_words(const char* text) {
+    if (std::strlen(text) >= size_t(journal_options_capacity)) return false;
+    for (const char* c = text; *c; ++c)
+        if (*c < ' ' || *c > '~' || (*c == ' ' && (c == text || c[1] == ' ' || c[1] == 0))) return false;
+    return true;
+}
+
+bool open_recording(const char* path, const char* program, const char* version, const char* keep, char* why,
+                    const char* options) {
     why[0] = 0;
     if (out_fd >= 0 || journal_state != journal_off) return refuse(why, path, "a recording is already open");
+    if (!plain_words(options)) return refuse(why, path, "the program's options cannot be kept in a recording");
     int fd = open_target(path, keep, why);
     if (fd < 0) return false;
     out_fd = fd;
@@ -240,8 +250,10 @@ bool open_recording(const char* path, const char* program, const char* version, 
     last_mode = mode_menu;
     header_written = false;
     std::snprintf(out_path, sizeof out_path, "%s", path);
-    char line[256];
-    int n = std::snprintf(line, sizeof line, "%s %d\nprogram %s %s\n", journal_magic, journal_format, program, version);
+    char line[256 + journal_options_capacity];
+    int n = std::snprintf(line, sizeof line, "%s %d\nprogram %s %s\n", journal_magic,
+                          options[0] ? journal_options_format : journal_format, program, version);
+    if (options[0]) n += std::snprintf(line + n, sizeof line - size_t(n), "options %s\n", options);
     append(line, size_t(n));
     if (!exit_hook_set) std::atexit(at_exit);
     exit_hook_set = true;

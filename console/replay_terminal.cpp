@@ -26,11 +26,22 @@ static bool anchored;
 static long double anchor_recorded;  // this recorded time was shown ...
 static long double anchor_real;      // ... at this standing-clock time
 static long double position;         // the last recorded time reached
+static long double target;           // the recorded time being waited for
 
-static void anchor_here() {
-    anchor_recorded = position;
-    anchor_real = standing_clock();
+static void anchor_at(long double recorded, long double real) {
+    anchor_recorded = recorded;
+    anchor_real = real;
     anchored = true;
+}
+
+static void anchor_here() { anchor_at(position, standing_clock()); }
+
+// The recorded time shown at this standing-clock time, at the pace in force: a
+// pause or a change of pace in the middle of a wait keeps the rest of it.
+static long double recorded_at(long double real) {
+    if (!anchored || paces[pace] == 0) return target;
+    long double shown = anchor_recorded + (real - anchor_real) * paces[pace];
+    return shown < position ? position : shown < target ? shown : target;
 }
 
 [[noreturn]] static void leave() {
@@ -41,6 +52,7 @@ static void anchor_here() {
 }
 
 static void pause_replay() {
+    long double shown = recorded_at(standing_clock());
     show_replay_pace(paces[pace], true);
     for (;;) {
         int key = live_key();
@@ -49,7 +61,14 @@ static void pause_replay() {
         if (key == key_extended && live_key() == key_f10) leave();
         if (key < 0) nap_for_input(-1);
     }
-    anchor_here();
+    anchor_at(shown, standing_clock());
+}
+
+static void change_pace(int by) {
+    long double real = standing_clock();
+    long double shown = recorded_at(real);
+    if (pace + by >= 0 && pace + by < pace_count) pace += by;
+    anchor_at(shown, real);
 }
 
 // The viewer's keys; an extended key other than F10 is dropped whole.
@@ -61,11 +80,9 @@ static void take_viewer_keys() {
         } else if (key == ' ') {
             pause_replay();
         } else if (key == '+' || key == '=') {
-            if (pace < pace_count - 1) ++pace;
-            anchor_here();
+            change_pace(+1);
         } else if (key == '-' || key == '_') {
-            if (pace > 0) --pace;
-            anchor_here();
+            change_pace(-1);
         }
     }
 }
@@ -80,18 +97,24 @@ void replay_look() {
 void replay_pace(long double recorded) {
     if (replay_headless) return;
     if (!anchored || recorded < position) {
-        position = recorded;
+        position = target = recorded;
         anchor_here();
     }
-    position = recorded;
+    target = recorded;
     for (;;) {
         show_page_now();
         take_viewer_keys();
         show_replay_pace(paces[pace], false);
-        if (paces[pace] == 0) return anchor_here();
+        if (paces[pace] == 0) {
+            position = recorded;
+            return anchor_here();
+        }
         long double due = anchor_real + (recorded - anchor_recorded) / paces[pace];
         long double left = due - standing_clock();
-        if (left <= 0) return;
+        if (left <= 0) {
+            position = recorded;
+            return;
+        }
         int ms = static_cast<int>(ceill(left * 1000));
         nap_for_input(ms < nap_ms ? ms : nap_ms);
     }

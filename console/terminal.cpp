@@ -25,8 +25,6 @@
 // The menu never writes its last row, so that it fits an 80 x 24 terminal.
 constexpr int menu_rows_needed = menu_rows - 1;
 
-constexpr int escape_delay_ms = 25;  // curses waits this long after an Escape for a sequence
-
 static bool screen_made;
 
 static wchar_t glyphs[256];  // what each code page 866 code shows as
@@ -430,7 +428,9 @@ void console_stop() {
 }
 
 // Cbreak rather than raw: Ctrl-C and Ctrl-Z keep interrupting and suspending.
-// Flow control is off, so that Ctrl-S cannot freeze the screen.
+// Flow control is off, so that Ctrl-S cannot freeze the screen. Curses reads no
+// keys (terminal_keys.cpp decodes the bytes); the keypad is only put in its
+// application mode, as every full-screen program does.
 static void take_terminal_modes() {
     cbreak();
     noecho();
@@ -440,7 +440,6 @@ static void take_terminal_modes() {
     nodelay(stdscr, TRUE);
     leaveok(stdscr, TRUE);
     curs_set(0);
-    set_escdelay(escape_delay_ms);
     termios modes;
     if (tcgetattr(input_fd, &modes) == 0) {
         modes.c_iflag &= ~(IXON | IXOFF);

@@ -96,7 +96,7 @@ Direction queue_controller();     // the other worm's, from its queue only
 // in keys without waiting, and answers true when the keys typed so far end the
 // match (they are then read, as the frame would have read them). Other keys
 // stay where they are for the frame.
-constexpr int search_keys_capacity = 1024;  // typed-ahead codes looked at
+constexpr int search_keys_capacity = typed_ahead_capacity;  // all that a terminal keeps, so an F10 is seen
 bool listen_during_search();
 
 // Settings menu: "Start!!!!", "Quit!!!!!", then the options of the program's file.

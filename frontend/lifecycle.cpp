@@ -65,6 +65,19 @@ static const char* option_value(const char* name, int argc, char** argv, int& i)
     return nullptr;
 }
 
+// The program's own options as the command line gave them, words apart by
+// spaces: a recording keeps them, so that its replay plays the same computer.
+static char own_options[journal_options_capacity];
+
+static bool keep_own_words(char** words, int count) {
+    for (int w = 0; w < count; ++w) {
+        size_t used = std::strlen(own_options);
+        int n = std::snprintf(own_options + used, sizeof own_options - used, "%s%s", used ? " " : "", words[w]);
+        if (n < 0 || size_t(n) >= sizeof own_options - used) return false;
+    }
+    return true;
+}
+
 static bool choose_view(const char* name) {
     static const struct {
         const char* name;
@@ -85,6 +98,7 @@ static int read_command_line(const Program& program, int argc, char** argv, char
                              const char*& journal_path, bool& replay) {
     settings_path[0] = 0;
     journal_path = nullptr;
+    own_options[0] = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const char* file = nullptr;
@@ -102,6 +116,10 @@ static int read_command_line(const Program& program, int argc, char** argv, char
             continue;
         }
         const int own = program.own_option ? program.own_option(argc, argv, i) : 0;
+        if (own > 0 && !keep_own_words(argv + i, own)) {
+            std::fprintf(stderr, "%s: too long an option: %s\n", program.name, arg);
+            return exit_usage;
+        }
         if (own > 0) {
             i += own - 1;
             continue;
@@ -145,7 +163,28 @@ static int read_command_line(const Program& program, int argc, char** argv, char
         print_usage(program, stderr);
         return exit_usage;
     }
+    if (journal_path && replay && own_options[0]) {
+        std::fprintf(stderr, "%s: a replay plays with the options it was recorded with, never %s\n", program.name,
+                     own_options);
+        print_usage(program, stderr);
+        return exit_usage;
+    }
     return play;
+}
+
+// The recorded run's own options, taken as the command line would take them.
+static bool take_recorded_options(const Program& program) {
+    char words[journal_options_capacity];
+    std::snprintf(words, sizeof words, "%s", replay_options());
+    char* argv[journal_options_capacity / 2 + 2] = {const_cast<char*>(program.name)};
+    int argc = 1;
+    for (char* word = std::strtok(words, " "); word; word = std::strtok(nullptr, " ")) argv[argc++] = word;
+    for (int i = 1; i < argc; ++i) {
+        int own = program.own_option ? program.own_option(argc, argv, i) : 0;
+        if (own <= 0) return false;
+        i += own - 1;
+    }
+    return true;
 }
 
 // The replayed run has ended as how says: the recording must end there too.
@@ -184,6 +223,12 @@ int run_program(const Program& program, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return exit_replay_differs;
     }
+    if (journal_path && replay && !take_recorded_options(program)) {
+        std::fprintf(stderr, "%s: %s: recorded with options this program does not take: %s\n", program.name,
+                     journal_path, replay_options());
+        close_replay();
+        return exit_replay_differs;
+    }
     if (info_only) {
         replay_headless = true;  // no terminal is needed, nor taken
         describe_recording_start(program, journal_path);
@@ -195,7 +240,7 @@ int run_program(const Program& program, int argc, char** argv) {
     // defaults); the one in the current folder is the likely one.
     const char* likely_settings = path[0] || !argv ? path : program.settings_file;
     if (journal_path && !replay &&
-        !open_recording(journal_path, program.name, program.version, likely_settings, why)) {
+        !open_recording(journal_path, program.name, program.version, likely_settings, why, own_options)) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return 1;
     }

@@ -21,8 +21,10 @@ void describe_replayed_run(char* text, size_t capacity) {
 void describe_recording_start(const Program& program, const char* path) {
     struct stat info;
     long long size = stat(path, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+    const char* options = replay_options();
     std::printf("%s: a recording of %s (this is %s %s), format %d, %lld bytes\n", path, replay_made_by(),
-                program.name, program.version, journal_format, size);
+                program.name, program.version, options[0] ? journal_options_format : journal_format, size);
+    if (options[0]) std::printf("options: %s\n", options);
     size_t length = 0;
     bool present = false;
     replay_settings_text(length, present);

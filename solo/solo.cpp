@@ -78,6 +78,6 @@ const Program solo_program = {
     "--opponent strong looks ahead as far as its time allows, judging the goals scored,\n"
     "the balls heading for the goal line, the balls it can reach and the room to move;\n"
     "it ignores the tree depth and thinks for 60% of a frame, or --think MS milliseconds.\n"
-    "A recording of a match against it replays with the same --opponent and --think.\n",
+    "A recording keeps the computer it was made against, and its replay plays the same.\n",
     solo_option, "[--opponent classic|strong] [--think MS]",
 };

@@ -233,6 +233,12 @@ static const KeyCase key_cases[] = {
     {{}, "\x1b[M !!x", "120"},       // one in the older form
     {{}, "\x1b[2;99Px", "120"},      // a sequence nobody knows
     {{}, "\x1bO~x", "120"},
+    {{}, "\x1b[5@x", "120"},   // a final byte of its own
+    {{}, "\x1b[0 qx", "120"},  // an intermediate byte
+    // Other terminals' encodings: the linux console's F1, xterm's Shift-Up and Ctrl-F10.
+    {{}, "\x1b[[A", "0 59"},
+    {{}, "\x1b[1;2A", "0 72"},
+    {{}, "\x1b[21;5~", "0 103"},
 };
 
 // A person's Escape then a key, 300 ms apart.

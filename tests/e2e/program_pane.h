@@ -3,15 +3,34 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 #include "tests/e2e/tmux.h"
 
 constexpr double wait_seconds = 5;
+
+inline void nap(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// Two captures alike in every cell: glyph, colours, bold and blink.
+inline bool same_cells(const TmuxScreen& a, const TmuxScreen& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t row = 0; row < a.size(); ++row) {
+        if (a[row].size() != b[row].size()) return false;
+        for (size_t column = 0; column < a[row].size(); ++column) {
+            const TmuxCell &x = a[row][column], &y = b[row][column];
+            if (x.glyph != y.glyph || x.foreground != y.foreground || x.background != y.background ||
+                x.bold != y.bold || x.blink != y.blink)
+                return false;
+        }
+    }
+    return true;
+}
 
 // A worm's head: the face in its terminal colour (the tests play without balls).
 inline bool find_face(const TmuxScreen& cells, int foreground, int& column, int& row) {
@@ -105,6 +124,20 @@ protected:
         return n;
     }
     std::string at(int row, int column, int n) const { return tmux_text(screen, row, column, n); }
+
+    // The screen once it has stood still for a while: a pause holds it.
+    TmuxScreen still_screen(TmuxSession& session) {
+        TmuxScreen last = tmux_screen(session);
+        for (int tries = 0; tries < 50; ++tries) {
+            nap(0.25);
+            TmuxScreen now = tmux_screen(session);
+            if (same_cells(now, last)) return now;
+            last = now;
+        }
+        ADD_FAILURE() << "the screen never stood still";
+        return last;
+    }
+    TmuxScreen still_screen() { return still_screen(tmux); }
 
     void start_match() {
         keys({"Enter"});

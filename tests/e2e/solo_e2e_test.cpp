@@ -258,6 +258,35 @@ TEST_F(SoloThinking, F10DuringADeepSearchReachesTheMenuWithinASecond) {
     EXPECT_EQ(read_settings(), deep_settings);
 }
 
+// Keys typed ahead during the search wait for the frame; an F10 (or Escape
+// then 0) behind them still ends the match at once, also behind more arrows
+// than the terminal keeps.
+TEST_F(SoloThinking, F10BehindManyArrowsReachesTheMenuWithinASecond) {
+    const std::vector<std::string> arrows = {"Up", "Left", "Down", "Right"};
+    struct Case {
+        int arrows;
+        std::vector<std::string> end;
+    } cases[] = {{100, {"F10"}}, {100, {"Escape", "0"}}, {700, {"F10"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.arrows) + " arrows, then " + c.end[0]);
+        ASSERT_NO_FATAL_FAILURE(start_deep_match());
+        std::vector<std::string> typed;
+        for (int i = 0; i < c.arrows; ++i) typed.push_back(arrows[i % 4]);
+        keys(typed);
+        const auto sent = std::chrono::steady_clock::now();
+        keys(c.end);
+        bool back = tmux_wait_until(
+            tmux, [](const std::string& s) { return tmux_text(s, 4, 1, 11) == "☻ Start!!!!"; }, 1.0, &screen);
+        const double answer = seconds_since(sent);
+        std::printf("%d arrows, then %s, to the menu during a depth-12 search: %.3f s\n", c.arrows,
+                    c.end[0].c_str(), answer);
+        ASSERT_TRUE(back) << "no menu within a second:\n" << screen;
+        ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
+        EXPECT_EQ(read_settings(), deep_settings);
+        tmux_stop(tmux);
+    }
+}
+
 TEST_F(SoloThinking, AResizeDuringADeepSearchRedraws) {
     ASSERT_NO_FATAL_FAILURE(start_deep_match());
     ASSERT_TRUE(tmux_resize(tmux, 70, 40));

@@ -1,7 +1,11 @@
 // solo --opponent strong end to end in a tmux pane of 80 x 50: a match at ten
 // frames a second that keeps its pace while the computer thinks, with help,
 // pause and F10; and a recorded match that replays to the same screens.
+#include <sys/wait.h>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include "tests/e2e/program_pane.h"
 
@@ -13,20 +17,6 @@ const char* const strong_settings =
     "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n10\r\n0\r\n10\r\n3\r\n1\r\n0\r\n0\r\n4\r\n";
 
 constexpr int green = 2;
-
-void nap(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-bool same_cells(const TmuxScreen& a, const TmuxScreen& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t row = 0; row < a.size(); ++row) {
-        if (a[row].size() != b[row].size()) return false;
-        for (size_t column = 0; column < a[row].size(); ++column) {
-            const TmuxCell &x = a[row][column], &y = b[row][column];
-            if (x.glyph != y.glyph || x.foreground != y.foreground || x.background != y.background) return false;
-        }
-    }
-    return true;
-}
 
 // Worm 2's head, the green face, or false.
 bool worm_2_head(const TmuxSession& tmux, int& column, int& row) {
@@ -48,17 +38,6 @@ protected:
         return ((r0 - r1) % 49 + 49) % 49;
     }
 
-    TmuxScreen still_screen(TmuxSession& session) {
-        TmuxScreen last = tmux_screen(session);
-        for (int tries = 0; tries < 50; ++tries) {
-            nap(0.25);
-            TmuxScreen now = tmux_screen(session);
-            if (same_cells(now, last)) return now;
-            last = now;
-        }
-        ADD_FAILURE() << "the screen never stood still";
-        return last;
-    }
 };
 
 TEST_F(Strong, PlaysAtTenFramesASecondWithHelpPauseAndF10) {
@@ -101,8 +80,8 @@ protected:
     TmuxSession replay;
 };
 
-// The recording keeps every clock reading the computer made while it thought,
-// so the replay, given the same computer, makes the same choices: the frames
+// The recording keeps every clock reading the computer made while it thought
+// and which computer it was, so the replay makes the same choices: the frames
 // held by the two pauses come back cell for cell.
 TEST_F(StrongRecorded, ReplaysToTheSameEnd) {
     ASSERT_NO_FATAL_FAILURE(start_in_menu(strong_settings));
@@ -123,7 +102,7 @@ TEST_F(StrongRecorded, ReplaysToTheSameEnd) {
 
     ASSERT_TRUE(tmux_start(replay,
                            "env -u HOME -u XDG_CONFIG_HOME " + std::string(SOLO_PROGRAM) +
-                               " --opponent strong --think 30 --replay run.zrec; echo $? > replay_status",
+                               " --replay run.zrec; echo $? > replay_status",
                            80, 50, folder));
     for (const TmuxScreen* held : {&first, &last}) {
         bool shown = false;
@@ -142,6 +121,19 @@ TEST_F(StrongRecorded, ReplaysToTheSameEnd) {
         else nap(0.02);
     }
     EXPECT_EQ(status, 0) << "the replay went to its end";
+
+    // The recording says which computer played; a replay takes no other.
+    std::string info = path("info.txt");
+    std::string command = std::string(SOLO_PROGRAM) + " --info " + path("run.zrec") + " > " + info;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(info);
+    std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(info.c_str());
+    EXPECT_NE(said.find("format 2"), std::string::npos) << said;
+    EXPECT_NE(said.find("\noptions: --opponent strong --think 30\n"), std::string::npos) << said;
+    command = std::string(SOLO_PROGRAM) + " --opponent classic --replay " + path("run.zrec") + " 2>/dev/null";
+    int refused = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 64) << refused;
 }
 
 }  // namespace

@@ -522,6 +522,26 @@ TEST_F(Writing, AnotherOwnersFileIsRewrittenInPlaceAndKeepsItsOwner) {
     EXPECT_EQ(slurp(dir / "gamma.zt1"), other_text);
 }
 
+// Our own file of another group is replaced whole, and the new one keeps that
+// group rather than taking ours.
+TEST_F(Writing, AFileOfAnotherGroupKeepsItsGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file a group it is not in";
+    spill(dir / "gamma.zt1", normal_text);
+    chmod(at("gamma.zt1").c_str(), 0640);
+    ASSERT_EQ(chown(at("gamma.zt1").c_str(), geteuid(), gid_t(nobody)), 0);
+    ASSERT_NE(getegid(), gid_t(nobody));
+    ino_t before = inode(dir / "gamma.zt1");
+    write_settings(at("gamma.zt1").c_str(), 15);
+    struct stat st;
+    ASSERT_EQ(stat(at("gamma.zt1").c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, before) << "replaced whole";
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_gid, gid_t(nobody));
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(slurp(dir / "gamma.zt1"), other_text);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"cwd", "gamma.zt1"}));
+}
+
 TEST_F(Writing, AReadOnlyFileIsRefusedWithError13AndKept) {
     spill(dir / "gamma.zt1", normal_text);
     chmod(at("gamma.zt1").c_str(), 0444);

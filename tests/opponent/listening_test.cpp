@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 #include "bench/bench_positions.h"
 #include "console/scripted.h"
 #include "frontend/frontend.h"
@@ -68,6 +69,39 @@ TEST(ListeningPoint, GivingUpAnswersNoMoveAndLeavesTheSnapshotAndTheChoice) {
             EXPECT_EQ(s.directions[b], from.direction) << b;
         }
     }
+}
+
+// The root chooses as the search goes; given up at its last listening, when it
+// has chosen, the choice made before the search still stands.
+Direction chosen_when_given_up;
+
+bool last_listener() {
+    chosen_when_given_up = chosen_direction;
+    return ++listens == give_up_at;
+}
+
+TEST(ListeningPoint, GivenUpAtTheLastListeningTheChoiceBeforeStands) {
+    bench_positions::build_positions();
+    struct Case {
+        const Position* position;
+        int depth;
+    } cases[] = {{&bench_positions::early_4, 10}, {&bench_positions::mid_c, 6}};  // the root chooses early
+    for (const Case& c : cases) {
+        give_up_at = 0;
+        Searched alone = search_with(counting_listener, *c.position, c.depth, dir_up);
+        const int last = listens;
+        ASSERT_GT(last, 2) << c.depth;
+        for (Direction before : {dir_up, dir_right, dir_down, dir_left}) {
+            if (before == alone.answer) continue;
+            give_up_at = last;
+            Searched given_up = search_with(last_listener, *c.position, c.depth, before);
+            EXPECT_EQ(listens, last);
+            EXPECT_EQ(given_up.answer, frame_given_up);
+            EXPECT_EQ(chosen_when_given_up, alone.answer) << "the root had chosen by the last listening";
+            EXPECT_EQ(given_up.chosen, before) << "a search given up chooses nothing";
+        }
+    }
+    give_up_at = 0;
 }
 
 // ---- solo's listener in a match ---------------------------------------------
@@ -148,6 +182,73 @@ TEST(SoloListening, OtherKeysWaitInOrderAndAPauseTakesTheF10AsItsKey) {
     EXPECT_EQ(take_command(queue_2), dir_left);
     EXPECT_EQ(take_command(queue_2), dir_up);
     EXPECT_EQ(take_command(queue_2), no_command);
+}
+
+// Many keys typed while the computer thinks, more than a worm's queue takes,
+// then F10 a few frames on: each frame's keys reach worm 2's queue in the order
+// typed, none lost, the oldest giving way only where the queue is full.
+std::vector<int> queue_after_first_frame;
+int keyboard_frames;
+
+Direction record_queue_2() {
+    Direction direction = keyboard_controller();
+    if (++keyboard_frames == 1) {
+        queue_after_first_frame.clear();
+        for (int i = 0; i < queue_2.count; i++)
+            queue_after_first_frame.push_back(queue_2.commands[(queue_2.back + i) % key_queue_capacity]);
+    }
+    return direction;
+}
+
+TEST(SoloListening, KeysTypedDuringASearchReachTheQueueInOrder) {
+    const int arrow_codes[4] = {key_up, key_right, key_down, key_left};
+    const Direction arrow_directions[4] = {dir_up, dir_right, dir_down, dir_left};
+    constexpr int typed = key_queue_capacity + 45;
+    for (int depth : {4, 6}) {  // at 6 the search listens to them a few times
+        SCOPED_TRACE(depth);
+        start_deep_match();
+        settings.tree_depth = static_cast<int16_t>(depth);
+        std::vector<int> directions;
+        uint32_t mix = 12345;
+        for (int i = 0; i < typed; i++) {
+            mix = mix * 1103515245u + 12345u;
+            int a = int(mix >> 16) % 4;
+            script_key_at(0.01L, key_extended);  // typed before the first frame's search is over
+            script_key_at(0.01L, arrow_codes[a]);
+            directions.push_back(arrow_directions[a]);
+        }
+        script_key_at(0.45L, key_extended);
+        script_key_at(0.45L, key_f10);
+        script_set_clock(0.02L);
+        keyboard_frames = 0;
+        search_listener = bounded_listener;
+        run_match(computer_controller, record_queue_2);
+        search_listener = nullptr;
+        if (depth == 6) {
+            EXPECT_GT(listens, 2);
+        }
+        EXPECT_EQ(script_keys_left(), 0);
+        EXPECT_EQ(current_mode(), mode_menu) << "the F10 ended the match";
+        EXPECT_GE(keyboard_frames, 2);
+        // The newest key_queue_capacity arrows were queued; the frame took the oldest of them.
+        std::vector<int> expected(directions.end() - key_queue_capacity + 1, directions.end());
+        EXPECT_EQ(queue_after_first_frame, expected);
+    }
+}
+
+// A look that sees as many codes as the one before it, but other codes: the
+// listener goes by the codes, so the F10 in the second look ends the match.
+TEST(SoloListening, ALookWithTheSameCountButOtherKeysIsLookedAtAgain) {
+    start_deep_match();
+    script_keys({key_extended, key_down});
+    EXPECT_FALSE(listen_during_search());
+    EXPECT_FALSE(listen_during_search()) << "the same look again";
+    read_match_keys();
+    EXPECT_EQ(take_command(queue_2), dir_down);
+    script_keys({key_extended, key_f10});
+    EXPECT_TRUE(listen_during_search());
+    EXPECT_TRUE(end_flag);
+    EXPECT_EQ(script_keys_left(), 0);
 }
 
 // The F10 counts only once its second code is there, and a help screen, like

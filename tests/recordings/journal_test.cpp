@@ -161,6 +161,56 @@ TEST_F(Recording, ValuesComeBackBitForBit) {
     close_replay();
 }
 
+// The program's own options go into format 2 and come back as given; a run
+// without them stays format 1, which earlier versions read.
+TEST_F(Recording, TheProgramsOwnOptionsComeBackWithTheRecording) {
+    char why[journal_reason_capacity];
+    for (const char* options : {"", "--opponent strong --think 30"}) {
+        ASSERT_TRUE(open_recording(path.c_str(), "solo", "1.01", nullptr, why, options)) << why;
+        record_settings(nullptr, 0);
+        note_key(13);
+        finish_journal("");
+        std::string text = read_file(path);
+        std::string head = options[0] ? std::string("zoltrane-recording 2\nprogram solo 1.01\noptions ") + options + "\n"
+                                      : std::string("zoltrane-recording 1\nprogram solo 1.01\nsettings none\n");
+        EXPECT_EQ(text.compare(0, head.size(), head), 0) << text;
+        ASSERT_TRUE(open_replay(path.c_str(), "solo", "1.01", why)) << why;
+        EXPECT_STREQ(replay_options(), options);
+        EXPECT_EQ(replay_key(), 13);
+        close_replay();
+        std::remove(path.c_str());
+    }
+    for (const char* bad : {"two  spaces", " leading", "a\nline"})
+        EXPECT_FALSE(open_recording(path.c_str(), "solo", "1.01", nullptr, why, bad)) << bad;
+    std::ofstream(path, std::ios::binary) << "zoltrane-recording 2\nprogram solo 1.01\nsettings none\n";
+    EXPECT_FALSE(open_replay(path.c_str(), "solo", "1.01", why));
+    EXPECT_NE(std::string(why).find("damaged at line 3 (the program's options)"), std::string::npos) << why;
+}
+
+// A look repeats the one before only when it saw the same codes, not merely as
+// many: a Down then an F10 are two looks, and the replay sees the F10.
+TEST_F(Recording, ALookAtAsManyOtherKeysIsALookOfItsOwn) {
+    char why[journal_reason_capacity];
+    ASSERT_TRUE(open_recording(path.c_str(), "solo", "1.01", nullptr, why)) << why;
+    record_settings(nullptr, 0);
+    const int down[] = {key_extended, key_down}, f10[] = {key_extended, key_f10};
+    note_waiting(down, 2);
+    note_waiting(f10, 2);
+    finish_journal("");
+    EXPECT_NE(read_file(path).find("\nw 0 80\nw 0 68\n"), std::string::npos);
+
+    ASSERT_TRUE(open_replay(path.c_str(), "solo", "1.01", why)) << why;
+    size_t size;
+    bool present = true;
+    replay_settings_text(size, present);
+    int back[4];
+    ASSERT_EQ(replay_waiting(back, 4), 2);
+    EXPECT_EQ(back[1], key_down);
+    ASSERT_EQ(replay_waiting(back, 4), 2);
+    EXPECT_EQ(back[1], key_f10) << "the F10 the run saw";
+    close_replay();
+}
+
 TEST_F(Recording, ForeignOrDamagedFirstLinesAreRefusedInWords) {
     record("solo", solo_settings, solo_keys);
     std::vector<std::string> lines = lines_of(read_file(path));
@@ -176,7 +226,7 @@ TEST_F(Recording, ForeignOrDamagedFirstLinesAreRefusedInWords) {
     } cases[] = {
         {"", "solo", "not a Zoltrane recording"},
         {"\x7f" "ELF\x02\x01", "solo", "not a Zoltrane recording"},
-        {with(0, "zoltrane-recording 2"), "solo", "a recording in format 2; this program reads format 1"},
+        {with(0, "zoltrane-recording 3"), "solo", "a recording in format 3; this program reads formats 1 and 2"},
         {joined(lines), "duel", "a recording of solo, not of duel"},
         {with(1, "program"), "solo", "damaged at line 2"},
         {with(2, "settings 9999999999"), "solo", "damaged at line 3"},

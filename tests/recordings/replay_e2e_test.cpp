@@ -22,20 +22,6 @@ namespace {
 // Active balls, hard signs, walls, nevtupik and a shallow search, ten frames a second.
 const char settings_text[] = "0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n20\r\n1\r\n10\r\n3\r\n1\r\n0\r\n0\r\n2\r\n";
 
-bool same_cells(const TmuxScreen& a, const TmuxScreen& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t row = 0; row < a.size(); ++row) {
-        if (a[row].size() != b[row].size()) return false;
-        for (size_t column = 0; column < a[row].size(); ++column) {
-            const TmuxCell &x = a[row][column], &y = b[row][column];
-            if (x.glyph != y.glyph || x.foreground != y.foreground || x.background != y.background ||
-                x.bold != y.bold || x.blink != y.blink)
-                return false;
-        }
-    }
-    return true;
-}
-
 int differing_cells(const TmuxScreen& a, const TmuxScreen& b) {
     int n = 0;
     for (size_t row = 0; row < a.size() && row < b.size(); ++row)
@@ -45,8 +31,6 @@ int differing_cells(const TmuxScreen& a, const TmuxScreen& b) {
         }
     return n;
 }
-
-void nap(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 class Replay : public ProgramPane {
 protected:
@@ -60,18 +44,6 @@ protected:
         ProgramPane::TearDown();
     }
 
-    // The screen once it has stood still for a while: a pause holds it.
-    TmuxScreen still_screen() {
-        TmuxScreen last = tmux_screen(tmux);
-        for (int tries = 0; tries < 50; ++tries) {
-            nap(0.25);
-            TmuxScreen now = tmux_screen(tmux);
-            if (same_cells(now, last)) return now;
-            last = now;
-        }
-        ADD_FAILURE() << "the screen never stood still";
-        return last;
-    }
 
     // Records a match with two pauses; returns the menu and the paused screens.
     std::vector<TmuxScreen> record_match() {
@@ -219,11 +191,8 @@ TEST_F(Replay, ADamagedTailPlaysUpToItAndSaysWhere) {
 }
 
 TEST_F(Replay, AnEndingSignalCompletesTheRecordingAndTheReplayPlaysToIt) {
-    write_settings(settings_text);
-    start();
-    wait_for("turbo Zoltrane v1.01");
-    keys({"Enter"});
-    wait_for_at(0, 56, "http://zoltrane.invalid/");
+    start_in_menu(settings_text);
+    start_match();
     nap(1.0);
     int pid = program_pid();
     ASSERT_GT(pid, 0);
@@ -257,11 +226,8 @@ TEST_F(Replay, AnEndingSignalCompletesTheRecordingAndTheReplayPlaysToIt) {
 // What the recording holds on disk while the program runs: the whole match as
 // soon as it has ended, though the buffer is far from full.
 TEST_F(Replay, AMatchEndWritesTheRecordingOut) {
-    write_settings(settings_text);
-    start();
-    wait_for("turbo Zoltrane v1.01");
-    keys({"Enter"});
-    wait_for_at(0, 56, "http://zoltrane.invalid/");
+    start_in_menu(settings_text);
+    start_match();
     nap(1.5);
     keys({"F10"});
     wait_for("turbo Zoltrane v1.01");
@@ -461,11 +427,8 @@ long double last_clock_reading(const std::string& file, long double& after_enter
 // Killed outright 3 s into a match, the recording still holds all but the last
 // second of it, and its replay stops where it was cut off.
 TEST_F(Recorded, AKillLosesAtMostTheLastSecond) {
-    write_settings(settings_text);
-    start();
-    wait_for("turbo Zoltrane v1.01");
-    keys({"Enter"});
-    wait_for_at(0, 56, "http://zoltrane.invalid/");
+    start_in_menu(settings_text);
+    start_match();
     nap(3.0);
     int pid = program_pid();
     ASSERT_GT(pid, 0);
@@ -503,11 +466,8 @@ TEST_F(Recorded, ACrashOrASignalLeavesTheRecordingWhole) {
         tmux_stop(tmux);
         std::remove(path("exit_status").c_str());
         std::remove(path("run.zrec").c_str());
-        write_settings(settings_text);
-        start();
-        wait_for("turbo Zoltrane v1.01");
-        keys({"Enter"});
-        wait_for_at(0, 56, "http://zoltrane.invalid/");
+        start_in_menu(settings_text);
+        start_match();
         nap(3.0);
         int pid = program_pid();
         ASSERT_GT(pid, 0);
@@ -551,14 +511,47 @@ TEST_F(Recorded, ThePaceDividesTheTimeAndAPauseStartsItAfresh) {
     EXPECT_GT(paused, recorded + 2.0);
 }
 
+// A pause or a change of pace in the middle of a long wait (three seconds in the
+// menu before Enter) keeps the rest of the wait: at twice the pace, the two
+// seconds left take one; after a pause, the two seconds left take two.
+TEST_F(Recorded, AWaitInterruptedByTheViewerKeepsItsRest) {
+    start_in_menu(settings_text);
+    nap(3.0);
+    start_match();
+    nap(0.5);
+    keys({"F10"});
+    wait_for("turbo Zoltrane v1.01");
+    quit_from_menu_top();
+    struct Case {
+        std::vector<std::string> keys;
+        double resumed_after;  // from the replay's first second to the key that goes on
+        double low, high;      // the match shown this long after that key
+    } cases[] = {{{"+"}, 0, 0.7, 1.6}, {{"Space"}, 1.0, 1.6, 2.6}};
+    for (const Case& c : cases) {
+        std::remove(path("replay_status").c_str());
+        tmux_stop(replay);
+        start_replay();
+        ASSERT_TRUE(tmux_wait_for_text(replay, "turbo Zoltrane v1.01", wait_seconds));
+        nap(1.0);
+        tmux_send_keys(replay, c.keys);
+        if (c.resumed_after > 0) {
+            nap(c.resumed_after);
+            tmux_send_keys(replay, c.keys);
+        }
+        auto resumed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(tmux_wait_for_text(replay, "http://zoltrane.invalid/", wait_seconds));
+        double shown = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+        EXPECT_GT(shown, c.low) << c.keys[0];
+        EXPECT_LT(shown, c.high) << c.keys[0];
+        EXPECT_EQ(replay_status(), 0);
+    }
+}
+
 // The replayed search looks at the viewer's keys as often as the live one looks
 // at the player's: q leaves at once, also at tree depth 16.
 TEST_F(Recorded, QLeavesAtOnceDuringAReplayedDeepSearch) {
-    write_settings("0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n20\r\n1\r\n10\r\n3\r\n1\r\n0\r\n0\r\n16\r\n");
-    start();
-    wait_for("turbo Zoltrane v1.01");
-    keys({"Enter"});
-    wait_for_at(0, 56, "http://zoltrane.invalid/");
+    start_in_menu("0\r\n4\r\n2\r\n15\r\n14\r\n9\r\n10\r\n20\r\n1\r\n10\r\n3\r\n1\r\n0\r\n0\r\n16\r\n");
+    start_match();
     nap(3.0);
     keys({"F10"});
     wait_for("turbo Zoltrane v1.01");
