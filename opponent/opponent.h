@@ -67,9 +67,11 @@ struct StrongEntry {
 };
 static_assert(sizeof(StrongEntry) == 16, "four entries a cache line");
 constexpr int strong_table_size = 1 << 20;           // entries, a power of two (16 MiB)
-constexpr uint64_t strong_check_interval = 1 << 11;  // nodes between looks at the clock
-constexpr int strong_listen_every = 2;          // looks at the clock per call of the listener
+constexpr uint64_t strong_check_interval = 1 << 11;  // most nodes between looks at the clock
+constexpr uint64_t strong_check_least = 1 << 6;      // fewest, when the deadline is near
+constexpr uint64_t strong_listen_nodes = 1 << 12;    // nodes between calls of the listener
 constexpr long double strong_deepen_share = 0.4L;  // of the think time, after which no iteration begins
+constexpr long double strong_margin_share = 0.1L;   // of the think time, kept back for the way out
 constexpr int strong_think_percent = 60;        // of the frame period, unless strong_think_ms is set
 constexpr int32_t most_think_ms = 60000;
 

@@ -61,15 +61,17 @@ struct Search {
     int leaf;                 // the snapshot index at which this iteration's lines end
     bool active_balls;
     bool lane_right[arena_rows], lane_left[arena_rows];  // rows where the goal line is open
-    uint16_t sign_distance[arena_cells];                  // steps to the nearest hard sign
-    CellIndex sign_cell[arena_cells];                     // and its cell
+    // Steps from each cell to its nearest hard sign and to the next nearest,
+    // and their cells: when a line of the search eats the nearest, an active
+    // ball turns for the next one, as the engine's ball does.
+    uint16_t sign_distance[2][arena_cells];
+    CellIndex sign_cell[2][arena_cells];
     // Bit w: a cell where worm w's body bars the other's goals and not its own
     // (worm 1 just right of the line, worm 2 just left of it, in open rows).
     uint8_t guard_zone[arena_cells];
     int guards[2];  // worm w's cells in its zone
-    uint64_t first_node, next_check;  // on strong_calls
-    int checks;
-    long double deadline;
+    uint64_t first_node, next_check, next_listen;  // on strong_calls
+    long double start, deadline;
     bool stopped, given_up;
 };
 
@@ -80,15 +82,48 @@ constexpr uint16_t far_away = 0xFFFF;
 inline int neighbour(int cell, int direction) { return neighbour_table.cell[cell][direction]; }
 inline bool open_at(int cell) { return is_passable(search_snapshot.search_arena[cell]); }
 
+// Steps from a cell to the nearest hard sign not eaten on the line searched,
+// and its cell; far_away when both signs nearest to it are eaten.
+inline uint16_t steps_to_sign(int cell, int& target) {
+    const CellCode* a = search_snapshot.search_arena;
+    for (int k = 0; k < 2; k++) {
+        const uint16_t steps = run.sign_distance[k][cell];
+        if (steps == far_away) return far_away;
+        const int sign = run.sign_cell[k][cell];
+        if (a[sign] == cell_hard_sign) {
+            target = sign;
+            return steps;
+        }
+    }
+    return far_away;
+}
+
 // Every so many nodes: the clock against the deadline, and now and then the
-// program's listener.
+// program's listener. The next look comes after half the nodes that the pace
+// so far leaves until the deadline, so that the search stops close to it.
 __attribute__((noinline, cold)) void check_clock() {
-    run.next_check = strong_calls + strong_check_interval;
-    if (++run.checks % strong_listen_every == 0 && search_listener && search_listener()) {
-        run.stopped = run.given_up = true;
+    if (strong_calls >= run.next_listen) {
+        run.next_listen = strong_calls + strong_listen_nodes;
+        if (search_listener && search_listener()) {
+            run.stopped = run.given_up = true;
+            return;
+        }
+    }
+    const long double now = think_clock();
+    if (now >= run.deadline) {
+        run.stopped = true;
         return;
     }
-    if (think_clock() >= run.deadline) run.stopped = true;
+    uint64_t interval = strong_check_interval;
+    const long double spent = now - run.start;
+    const uint64_t done = strong_calls - run.first_node;
+    if (spent > 0 && done > 0) {
+        const long double left = (run.deadline - now) * static_cast<long double>(done) / spent / 2;
+        if (left < static_cast<long double>(interval))
+            interval = left < strong_check_least ? strong_check_least : static_cast<uint64_t>(left);
+    }
+    run.next_check = strong_calls + interval;
+    if (run.next_check > run.next_listen) run.next_check = run.next_listen;
 }
 
 inline void count_node() {
@@ -169,13 +204,13 @@ inline int32_t heading_value(int cell, Direction d, int worth) {
         // An active ball turns every frame for its nearest hard sign: what
         // counts is whether its way there crosses the goal line, and how. Once
         // that sign is eaten on the line searched, where it goes is not known.
-        if (run.sign_distance[cell] == far_away) return 0;
-        int target = run.sign_cell[cell];
-        if (search_snapshot.search_arena[target] != cell_hard_sign) return 0;
+        int target = 0;
+        const uint16_t steps = steps_to_sign(cell, target);
+        if (steps == far_away) return 0;
         int dx = column_of(target) - column;
         if (dx > arena_columns / 2) dx -= arena_columns;
         if (dx < -arena_columns / 2) dx += arena_columns;
-        int near = arena_columns - static_cast<int>(run.sign_distance[cell]);
+        int near = arena_columns - static_cast<int>(steps);
         if (near < 0) near = 0;
         int to_right = (goal_column_right - column + arena_columns) % arena_columns;
         int to_left = (column - goal_column_left + arena_columns) % arena_columns;
@@ -201,14 +236,16 @@ inline int free_beside(int cell) {
 }
 
 // The position at the horizon, for worm 1: the balls' prospects, how far each
-// worm is from a ball it could turn its way, whether a worm is shut in, and
-// the worms' lengths.
+// worm is from a ball it could turn its way (nothing when every ball already
+// goes its way: a worm is not the worse for having nothing left to turn),
+// whether a worm is shut in, and the worms' lengths.
 int32_t evaluate() {
     const SearchSnapshot& s = search_snapshot;
     const int at = run.leaf;
     int32_t value = 0;
     int worm_1 = s.cells[0][at], worm_2 = s.cells[1][at];
-    int nearest_1 = arena_columns + arena_rows, nearest_2 = nearest_1;
+    constexpr int none = arena_columns + arena_rows;
+    int nearest_1 = none, nearest_2 = none;
     for (int b = 2; b < s.body_count; b++) {
         int head = s.cells[b][at];
         int32_t prospect = heading_value(head, s.directions[b], s.lengths[b] + 1);
@@ -222,7 +259,8 @@ int32_t evaluate() {
             if (d < nearest_2) nearest_2 = d;
         }
     }
-    if (s.body_count > 2) value += distance_weight * (nearest_2 - nearest_1);
+    if (nearest_1 < none) value -= distance_weight * nearest_1;
+    if (nearest_2 < none) value += distance_weight * nearest_2;
     if (free_beside(worm_1) == 0) value -= stuck_weight;
     if (free_beside(worm_2) == 0) value += stuck_weight;
     value += length_weight * (s.lengths[0] - s.lengths[1]);
@@ -263,22 +301,32 @@ int32_t ball_move(int frames_left, int b, int cell, Direction d, int32_t alpha, 
 }
 
 // Where an active ball goes: the free neighbour nearest a hard sign, in the
-// engine's order of preference when it is alone or none leads to a sign.
+// engine's order of preference when it is alone or none leads to a sign. Of
+// neighbours as near, a step along the row goes first: the engine's way back
+// from the sign takes the steps up and down first, so the ball's first step
+// is along the row whenever a shortest way starts so.
 inline int active_way(int head) {
+    static constexpr Direction nearest_first[4] = {dir_right, dir_left, dir_down, dir_up};
     static constexpr Direction preference[4] = {dir_down, dir_right, dir_left, dir_up};
-    int first = -1, nearest = -1, free_count = 0;
+    int nearest = -1, free_count = 0;
+    unsigned open = 0;
     uint16_t best = far_away;
-    for (Direction d : preference) {
+    for (Direction d : nearest_first) {
         int next = neighbour(head, d);
         if (!open_at(next)) continue;
         ++free_count;
-        if (first < 0) first = d;
-        if (run.sign_distance[next] < best) {
-            best = run.sign_distance[next];
+        open |= 1u << d;
+        int target = 0;
+        const uint16_t steps = steps_to_sign(next, target);
+        if (steps < best) {
+            best = steps;
             nearest = d;
         }
     }
-    return free_count >= 2 && nearest >= 0 ? nearest : first;
+    if (free_count >= 2 && nearest >= 0) return nearest;
+    for (Direction d : preference)
+        if (open & (1u << d)) return d;
+    return -1;
 }
 
 // A ball's ply: straight on, or as the engine turns it when blocked; when
@@ -410,28 +458,41 @@ void find_guard_zones() {
     }
 }
 
-// Steps from every free cell to the nearest hard sign, as the field stands:
-// what an active ball in the search heads for.
+// Steps from every cell to its two nearest hard signs, as the field stands:
+// one search from all the signs at once in which a cell takes the first two
+// different signs that reach it; only free cells pass a sign's way on, but a
+// body's cell learns its distance too (a ball's head at the start).
 void measure_sign_distances() {
     const CellCode* a = search_snapshot.search_arena;
-    static CellIndex frontier[arena_cells];
+    static CellIndex frontier[2 * arena_cells], source[2 * arena_cells];
+    static uint8_t labels[arena_cells];
     int head = 0, tail = 0;
     for (int c = 0; c < arena_cells; c++) {
-        run.sign_distance[c] = far_away;
+        run.sign_distance[0][c] = run.sign_distance[1][c] = far_away;
+        labels[c] = 0;
         if (a[c] == cell_hard_sign) {
-            run.sign_distance[c] = 0;
-            run.sign_cell[c] = static_cast<CellIndex>(c);
-            frontier[tail++] = static_cast<CellIndex>(c);
+            run.sign_distance[0][c] = 0;
+            run.sign_cell[0][c] = static_cast<CellIndex>(c);
+            labels[c] = 1;
+            frontier[tail] = source[tail] = static_cast<CellIndex>(c);
+            tail++;
         }
     }
     while (head < tail) {
-        int c = frontier[head++];
+        const int c = frontier[head], from = source[head];
+        head++;
+        const uint16_t steps = run.sign_distance[labels[c] == 2 && run.sign_cell[1][c] == from][c];
         for (int d = 0; d < 4; d++) {
-            int n = neighbour(c, d);
-            if (run.sign_distance[n] != far_away || !is_passable(a[n])) continue;
-            run.sign_distance[n] = static_cast<uint16_t>(run.sign_distance[c] + 1);
-            run.sign_cell[n] = run.sign_cell[c];
-            frontier[tail++] = static_cast<CellIndex>(n);
+            const int n = neighbour(c, d);
+            if (labels[n] == 2 || a[n] == cell_wall || (labels[n] == 1 && run.sign_cell[0][n] == from)) continue;
+            const int k = labels[n]++;
+            run.sign_distance[k][n] = static_cast<uint16_t>(steps + 1);
+            run.sign_cell[k][n] = static_cast<CellIndex>(from);
+            if (is_passable(a[n])) {
+                frontier[tail] = static_cast<CellIndex>(n);
+                source[tail] = static_cast<CellIndex>(from);
+                tail++;
+            }
         }
     }
 }
@@ -446,9 +507,11 @@ Direction strong_direction(const CellCode* arena, const Body* const worms[2], Bo
     run.hash = 0;
     run.active_balls = settings.active_ball;
     run.first_node = strong_calls;
-    run.checks = 0;
     run.next_check = strong_calls + strong_check_interval;
-    run.deadline = start + think_seconds;
+    run.next_listen = strong_calls + strong_listen_nodes;
+    run.start = start;
+    // A margin for the look that comes late and for the way out of the search.
+    run.deadline = start + think_seconds * (1 - strong_margin_share);
     run.stopped = run.given_up = false;
     find_lanes();
     find_guard_zones();
@@ -465,14 +528,18 @@ Direction strong_direction(const CellCode* arena, const Body* const worms[2], Bo
     if (count == 0) return straight;  // shut in: the engine takes its tail
     Direction chosen = static_cast<Direction>(order[0]);
     if (count > 1) {
+        uint64_t last_nodes = 0;  // of the iteration before
         for (int depth = 1; depth <= strong_shift; depth++) {
             run.leaf = strong_shift - depth;
             int32_t alpha = -value_infinite;
             int best = -1;
+            const uint64_t iteration_start = strong_calls;
+            uint64_t first_nodes = 0;
             for (int i = 0; i < count; i++) {
                 Move m = make_move(neighbour(head, order[i]), strong_shift, 0, static_cast<Direction>(order[i]));
                 int32_t value = next_ply(strong_shift, 0, alpha, value_infinite);
                 undo_move(0, m);
+                if (i == 0) first_nodes = strong_calls - iteration_start;
                 if (run.stopped) break;
                 if (best < 0 || value > alpha) {
                     alpha = value;
@@ -493,8 +560,19 @@ Direction strong_direction(const CellCode* arena, const Body* const worms[2], Bo
             }
             if (run.stopped) break;
             strong_report.depth = depth;
-            // The next iteration costs more than all before it: not begun late.
-            if (think_clock() - start > think_seconds * strong_deepen_share) break;
+            // The next iteration gives nothing unless its first move, the best
+            // so far, is searched to the end: it is not begun when that move,
+            // grown as the last iteration grew on the one before, cannot end
+            // before the deadline at the pace so far.
+            const uint64_t nodes = strong_calls - iteration_start;
+            long double growth = last_nodes > 0 ? static_cast<long double>(nodes) / last_nodes : 4;
+            if (growth < 1.5L) growth = 1.5L;
+            if (growth > 16) growth = 16;
+            last_nodes = nodes;
+            const long double now = think_clock();
+            const long double spent = now - start;
+            const long double pace = spent > 0 ? static_cast<long double>(strong_calls - run.first_node) / spent : 0;
+            if (pace <= 0 || first_nodes * growth > (run.deadline - now) * pace) break;
         }
     }
     strong_report.nodes = strong_calls - run.first_node;

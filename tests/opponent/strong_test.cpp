@@ -133,6 +133,19 @@ TEST_F(Strong, AFarWormHeadsForABallRatherThanUp) {
     EXPECT_EQ(think(fixture).direction, dir_down);
 }
 
+// Active balls: a lone ball in row 25 eats the hard sign two steps to its
+// right (left of the goal line) and then turns for the next nearest, across
+// the line for worm 1. Worm 1 has a hard sign straight ahead and that next
+// nearest one just below: it leaves the one below to the ball.
+TEST_F(Strong, AnActiveBallTurnsForTheNextSignWhenItsOwnIsEaten) {
+    settings.active_ball = true;
+    place(fixture.worms[0], {{47, 22}, {46, 22}, {45, 22}}, dir_right);
+    place(fixture.worms[1], {{10, 10}, {10, 11}}, dir_up);
+    place(add_ball(), {{34, 25}}, dir_left);
+    for (CellPos sign : {CellPos{36, 25}, CellPos{47, 23}, CellPos{48, 22}}) cell(sign.column, sign.row) = cell_hard_sign;
+    EXPECT_NE(think(fixture, 0.05L).direction, dir_down);
+}
+
 // A shut-in worm 1 gets its own direction back; the engine then takes its tail.
 TEST_F(Strong, AShutInWormKeepsItsDirection) {
     place(fixture.worms[0], {{60, 25}, {61, 25}}, dir_left);
@@ -142,15 +155,16 @@ TEST_F(Strong, AShutInWormKeepsItsDirection) {
     EXPECT_EQ(strong_report.nodes, 0u);
 }
 
-// The budget on the clock: a microsecond a node and 5 ms give at most 5000
-// nodes and the interval between looks at the clock; twice as long searches
-// about twice as far, and the same search twice is the same to the node.
+// The budget on the clock: a microsecond a node and 5 ms give fewer than 5000
+// nodes, the search ending inside its time however the looks at the clock
+// fall; ten times as long searches further, and the same search twice is the
+// same to the node.
 TEST_F(Strong, ThinksWithinItsTimeOnItsClockAndTheSameEachTime) {
     bench_positions::build_positions();
     for (const Position* p : {&bench_positions::mid_c, &bench_positions::early_32}) {
         Choice short_think = think(*p, 0.005L);
-        EXPECT_LE(short_think.nodes, 5000 + strong_check_interval);
-        EXPECT_LE(static_cast<double>(strong_report.seconds), 0.005 + strong_check_interval * 1e-6);
+        EXPECT_LT(short_think.nodes, 5000u);
+        EXPECT_LT(static_cast<double>(strong_report.seconds), 0.005);
         Choice again = think(*p, 0.005L);
         EXPECT_EQ(again.nodes, short_think.nodes);
         EXPECT_EQ(again.direction, short_think.direction);
