@@ -200,21 +200,27 @@ static void take_way_out() {
     leaving_match = true;
 }
 
+// Page row row as text on terminal row at: the cells that changed, or all.
+static bool draw_text_row(int row, int at, bool all) {
+    bool changed = false;
+    int columns = page_columns();
+    const ScreenCell* words = page_row(row);
+    for (int column = 0; column < columns; ++column) {
+        ScreenCell word = words[column];
+        ScreenCell& was = shown[row * columns + column];
+        if (!all && word == was) continue;
+        draw_cell(column, at, word);
+        was = word;
+        changed = true;
+    }
+    return changed;
+}
+
 static bool draw_full(bool all) {
     bool changed = false;
-    int columns = page_columns(), rows = page_rows();
+    int rows = page_rows();
     int visible_rows = rows < LINES ? rows : LINES;
-    for (int row = 0; row < visible_rows; ++row) {
-        const ScreenCell* words = page_row(row);
-        for (int column = 0; column < columns; ++column) {
-            ScreenCell word = words[column];
-            ScreenCell& was = shown[row * columns + column];
-            if (!all && word == was) continue;
-            draw_cell(column, row, word);
-            was = word;
-            changed = true;
-        }
-    }
+    for (int row = 0; row < visible_rows; ++row) changed |= draw_text_row(row, row, all);
     return changed;
 }
 
@@ -235,15 +241,7 @@ static bool draw_compact(bool all) {
         int text_row = text_rows_shown[t];
         bool whole_row = all || text_row != before[t];
         if (text_row >= 0) {
-            const ScreenCell* words = page_row(text_row);
-            for (int column = 0; column < match_columns; ++column) {
-                ScreenCell word = words[column];
-                ScreenCell& was = shown[text_row * match_columns + column];
-                if (!whole_row && word == was) continue;
-                draw_cell(column, t, word);
-                was = word;
-                changed = true;
-            }
+            changed |= draw_text_row(text_row, t, whole_row);
             continue;
         }
         int top = 2 * t - 1, bottom = 2 * t;

@@ -3,14 +3,7 @@
 # games layout under /usr, carries its fields, and its solo and duel run from
 # where dpkg-deb unpacks them. The .deb's checks need dpkg-deb.
 file(REMOVE_RECURSE ${WORK})
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "${command} failed (${result}):\n${output}${errors}")
-  endif()
-  set(output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 # The lines of text, as a list.
 function(lines_of text out)
   string(REGEX REPLACE "\n$" "" text "${text}")
