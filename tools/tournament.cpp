@@ -44,6 +44,7 @@ struct Options {
     int jobs = 1;
     double node_ns = 0;  // 0: the calibrated figure
     bool real_clock = false;
+    bool each = false;  // a line per match too
 };
 
 // Nanoseconds a node of the strong search takes on a machine like the one it
@@ -231,6 +232,7 @@ int usage(FILE* out = stderr) {
                  "Usage: tournament [--a PLAYER] [--b PLAYER] [--matches N] [--seed S] [--frames F]\n"
                  "                  [--frags L] [--balls N] [--active 0|1] [--nevtupik 0|1] [--speed FPS]\n"
                  "                  [--walls LENGTH] [--signs N] [--jobs J] [--node-ns NS] [--real-clock]\n"
+                 "                  [--each]\n"
                  "PLAYER: classic[:DEPTH] | strong[:MS] | idle | random (default: --a strong --b classic:4)\n");
     return out == stderr ? 64 : 0;
 }
@@ -242,6 +244,10 @@ bool read_options(int argc, char** argv) {
         const char* a = argv[i];
         if (std::strcmp(a, "--real-clock") == 0) {
             options.real_clock = true;
+            continue;
+        }
+        if (std::strcmp(a, "--each") == 0) {
+            options.each = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -353,6 +359,9 @@ int main(int argc, char** argv) {
         strong_ms += r.strong_wall_ms;
         strong_nodes += r.strong_nodes;
         int margin = r.score[0] - r.score[1];
+        if (options.each)
+            std::printf("match %d: %d : %d, the first player as worm %d, %d frames\n", i, r.score[0], r.score[1],
+                        i % 2 + 1, r.frames);
         wins += margin > 0;
         draws += margin == 0;
         losses += margin < 0;
