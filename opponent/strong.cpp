@@ -3,11 +3,12 @@
 // scored on the way and the balls' prospects at its horizon, and stops when
 // its share of the frame is used up on the console's clock.
 #include <cstring>
+#include "opponent/coin.h"
 #include "opponent/opponent.h"
 
 namespace {
 
-constexpr int32_t value_infinite = 1 << 28;
+constexpr int32_t value_infinite = coin_infinite;
 constexpr int32_t goal_weight = 256;       // one point scored
 constexpr int32_t heading_weight = 128;    // a point of a ball on its way to a goal, at the far end
 constexpr int32_t distance_weight = 3;     // a cell between a worm and the ball it should reach
@@ -300,6 +301,15 @@ int32_t ball_move(int frames_left, int b, int cell, Direction d, int32_t alpha, 
     return value;
 }
 
+int32_t coin_node(int frames_left, int b, int cell_1, Direction d_1, int cell_2, Direction d_2, int32_t alpha,
+                  int32_t beta) {
+    auto turn = [&](int which, int32_t low, int32_t high) {
+        return which == 0 ? ball_move(frames_left, b, cell_1, d_1, low, high)
+                          : ball_move(frames_left, b, cell_2, d_2, low, high);
+    };
+    return coin_mean(turn, run.stopped, alpha, beta);
+}
+
 // Where an active ball goes: the free neighbour nearest a hard sign, in the
 // engine's order of preference when it is alone or none leads to a sign. Of
 // neighbours as near, a step along the row goes first: the engine's way back
@@ -347,12 +357,7 @@ int32_t ball_node(int frames_left, int b, int32_t alpha, int32_t beta) {
     Direction left = static_cast<Direction>((d + 3) % 4), right = static_cast<Direction>((d + 1) % 4);
     int to_left = neighbour(head, left), to_right = neighbour(head, right);
     bool open_left = open_at(to_left), open_right = open_at(to_right);
-    if (open_left && open_right) {
-        int32_t one = ball_move(frames_left, b, to_left, left, alpha, beta);
-        if (run.stopped) return 0;
-        int32_t other = ball_move(frames_left, b, to_right, right, alpha, beta);
-        return (one + other) / 2;
-    }
+    if (open_left && open_right) return coin_node(frames_left, b, to_left, left, to_right, right, alpha, beta);
     if (open_left) return ball_move(frames_left, b, to_left, left, alpha, beta);
     if (open_right) return ball_move(frames_left, b, to_right, right, alpha, beta);
     Direction back = static_cast<Direction>((d + 2) % 4);
