@@ -230,6 +230,32 @@ inline int32_t heading_value(int cell, Direction d, int worth) {
     return 0;
 }
 
+// Frames until a worm's head can stand in the way of a passive ball going
+// straight on: where its path and the worm meet first, going round the field
+// again when the ball passes before the worm gets there. A worm beside or
+// behind a ball never catches it at the same pace; meeting it head on takes
+// half the way.
+inline int frames_to_meet(int worm, int ball, Direction d) {
+    const bool along_row = d == dir_right || d == dir_left;
+    const int period = along_row ? arena_columns : arena_rows;
+    int ahead;  // steps along the ball's way to the worm's column or row
+    int across;
+    if (along_row) {
+        ahead = d == dir_right ? column_of(worm) - column_of(ball) : column_of(ball) - column_of(worm);
+        across = row_of(worm) - row_of(ball);
+        if (across < 0) across = -across;
+        if (across > arena_rows / 2) across = arena_rows - across;
+    } else {
+        ahead = d == dir_down ? row_of(worm) - row_of(ball) : row_of(ball) - row_of(worm);
+        across = column_of(worm) - column_of(ball);
+        if (across < 0) across = -across;
+        if (across > arena_columns / 2) across = arena_columns - across;
+    }
+    if (ahead < 0) ahead += period;
+    if (across > ahead) ahead += period;
+    return (across + ahead + 1) / 2;
+}
+
 inline int free_beside(int cell) {
     int count = 0;
     for (int d = 0; d < 4; d++) count += open_at(neighbour(cell, d));
@@ -251,12 +277,13 @@ int32_t evaluate() {
         int head = s.cells[b][at];
         int32_t prospect = heading_value(head, s.directions[b], s.lengths[b] + 1);
         value += prospect;
+        const Direction way = s.directions[b];
         if (prospect <= 0) {
-            int d = distance(worm_1, head);
+            int d = run.active_balls ? distance(worm_1, head) : frames_to_meet(worm_1, head, way);
             if (d < nearest_1) nearest_1 = d;
         }
         if (prospect >= 0) {
-            int d = distance(worm_2, head);
+            int d = run.active_balls ? distance(worm_2, head) : frames_to_meet(worm_2, head, way);
             if (d < nearest_2) nearest_2 = d;
         }
     }
