@@ -91,6 +91,9 @@ extern StrongEntry strong_table[strong_table_size];
 extern uint16_t strong_generation;   // one per search: older entries count as empty
 extern StrongReport strong_report;
 extern uint64_t strong_calls;       // every node of the strong search ever entered
+// Worm 1 of the search is the worm that moves second in the frame (the
+// tournament's worm 2, seen mirrored): the other has made this frame's move.
+extern bool strong_moves_second;
 
 Direction strong_direction(const CellCode* arena, const Body* const worms[2], Body* const* balls,
                            int16_t ball_count, long double think_seconds);

@@ -13,3 +13,4 @@ StrongEntry strong_table[strong_table_size];
 uint16_t strong_generation;
 StrongReport strong_report;
 uint64_t strong_calls;
+bool strong_moves_second;

@@ -61,6 +61,7 @@ struct Search {
     uint64_t hash;
     int leaf;                 // the snapshot index at which this iteration's lines end
     bool active_balls;
+    bool moves_second;  // no ply for the other worm in the first frame
     bool lane_right[arena_rows], lane_left[arena_rows];  // rows where the goal line is open
     // Steps from each cell to its nearest hard sign and to the next nearest,
     // and their cells: when a line of the search eats the nearest, an active
@@ -304,7 +305,8 @@ int32_t ball_node(int frames_left, int b, int32_t alpha, int32_t beta);
 
 // The ply after body b's move: the next body, the next frame's worm 1, or the horizon.
 inline int32_t next_ply(int frames_left, int b, int32_t alpha, int32_t beta) {
-    if (b == 0) return worm_node(frames_left, 1, alpha, beta);
+    if (b == 0 && !(run.moves_second && frames_left == strong_shift)) return worm_node(frames_left, 1, alpha, beta);
+    if (b == 0) b = 1;  // the other worm has moved this frame already
     if (b + 1 < search_snapshot.body_count) return ball_node(frames_left, b + 1, alpha, beta);
     if (frames_left - 1 == run.leaf) return evaluate();
     return worm_node(frames_left - 1, 0, alpha, beta);
@@ -547,6 +549,15 @@ Direction strong_direction(const CellCode* arena, const Body* const worms[2], Bo
     run.stopped = run.given_up = false;
     find_lanes();
     find_guard_zones();
+    // With active balls the search did worse so (fewer wins as worm 2 in
+    // the tournament): there the other worm keeps its first step.
+    run.moves_second = strong_moves_second && !run.active_balls;
+    if (run.moves_second) {
+        // The other worm stands still for the first frame: its body at the
+        // next frame is its body now.
+        CellIndex* other = search_snapshot.cells[1] + strong_shift;
+        std::memmove(other - 1, other, sizeof(CellIndex) * (search_snapshot.lengths[1] + 1));
+    }
     if (run.active_balls) measure_sign_distances();
     strong_report = StrongReport{0, 0, 0};
 

@@ -119,7 +119,9 @@ Direction computer_move(Side& side, int worm) {
         side.chosen = chosen_direction;
     } else {
         long double think = side.player->level > 0 ? side.player->level / 1000.0L : strong_think_seconds(settings.speed);
+        strong_moves_second = worm == 2;  // worm 1 has made its move of the frame
         d = strong_direction(field, worms, ball_table, ball_count(), think);
+        strong_moves_second = false;
         current.searches[who]++;
         current.depth_sum[who] += strong_report.depth;
         if (strong_report.depth > current.deepest[who]) current.deepest[who] = strong_report.depth;
