@@ -15,6 +15,7 @@ constexpr int32_t distance_weight = 3;     // a cell between a worm and the ball
 constexpr int32_t stuck_weight = 96;       // a worm with no free cell beside its head
 constexpr int32_t length_weight = 12;      // a worm's segment: the more it covers, the more it turns
 constexpr int32_t guard_weight = 40;       // a worm's segment just past the goal line in its open rows (active balls)
+constexpr int32_t side_weight = 64;        // a point of an active ball just before the goal line, on its side
 constexpr int strong_shift = max_tree_depth;  // the snapshot's shift: iterations run from here down
 
 enum Bound : uint8_t { bound_exact = 1, bound_lower = 2, bound_upper = 3 };
@@ -230,16 +231,25 @@ inline int32_t heading_value(int cell, Direction d, int worth) {
     return 0;
 }
 
+// Where an active ball is, for worm 1: left of the line it may yet cross it
+// heading right, right of it heading left, the likelier the nearer the line,
+// since it wanders from sign to sign and the field's edges wrap the other way.
+inline int32_t side_value(int cell, int worth) {
+    const int column = column_of(cell);
+    if (column <= goal_column_left) return worth * side_weight * column / goal_column_left;
+    return -worth * side_weight * (arena_columns - 1 - column) / goal_column_left;
+}
+
 inline int free_beside(int cell) {
     int count = 0;
     for (int d = 0; d < 4; d++) count += open_at(neighbour(cell, d));
     return count;
 }
 
-// The position at the horizon, for worm 1: the balls' prospects, how far each
-// worm is from a ball it could turn its way (nothing when every ball already
-// goes its way: a worm is not the worse for having nothing left to turn),
-// whether a worm is shut in, and the worms' lengths.
+// The position at the horizon, for worm 1: the balls' prospects (and sides,
+// if active), how far each worm is from a ball it could turn its way (nothing
+// when every ball already goes its way: a worm is not the worse for having
+// nothing left to turn), whether a worm is shut in, and the worms' lengths.
 int32_t evaluate() {
     const SearchSnapshot& s = search_snapshot;
     const int at = run.leaf;
@@ -251,6 +261,7 @@ int32_t evaluate() {
         int head = s.cells[b][at];
         int32_t prospect = heading_value(head, s.directions[b], s.lengths[b] + 1);
         value += prospect;
+        if (run.active_balls) value += side_value(head, s.lengths[b] + 1);
         if (prospect <= 0) {
             int d = distance(worm_1, head);
             if (d < nearest_1) nearest_1 = d;
