@@ -2,6 +2,7 @@
 // frames, with a table of positions already searched, that judges the goals
 // scored on the way and the balls' prospects at its horizon, and stops when
 // its share of the frame is used up on the console's clock.
+#include <cmath>
 #include <cstring>
 #include "opponent/coin.h"
 #include "opponent/opponent.h"
@@ -183,6 +184,30 @@ inline void undo_move(int b, const Move& m) {
     if (b < 2) run.guards[b] = m.guards;
 }
 
+// How sure an active ball is to score when its way to a sign so many steps
+// off crosses the goal line so many columns away, as heading_weight at most:
+// a sign falls at random as one is eaten (about 0.3 a frame), and one that
+// falls nearer to the ball than its own (2k * k cells for k steps) turns it.
+constexpr int most_sign_steps = arena_columns + arena_rows + 1;
+constexpr double signs_eaten_per_frame = 0.3;
+
+struct SureTable {
+    int16_t value[most_sign_steps + 1][arena_columns / 2 + 2];
+};
+
+SureTable make_sure_table() {
+    SureTable t{};
+    const double c = signs_eaten_per_frame * 2.0 / 3.0 / arena_cells;
+    for (int steps = 0; steps <= most_sign_steps; steps++)
+        for (int to_line = 0; to_line < arena_columns / 2 + 2; to_line++) {
+            const double a = steps, r = steps - to_line < 0 ? 0 : steps - to_line;
+            t.value[steps][to_line] = static_cast<int16_t>(heading_weight * std::exp(-c * (a * a * a - r * r * r)) + 0.5);
+        }
+    return t;
+}
+
+const SureTable sure = make_sure_table();
+
 inline int column_of(int cell) { return position_table.cell[cell].column; }
 inline int row_of(int cell) { return position_table.cell[cell].row; }
 
@@ -204,20 +229,20 @@ inline int32_t heading_value(int cell, Direction d, int worth) {
     int column = column_of(cell), row = row_of(cell);
     if (run.active_balls) {
         // An active ball turns every frame for its nearest hard sign: what
-        // counts is whether its way there crosses the goal line, and how. Once
-        // that sign is eaten on the line searched, where it goes is not known.
+        // counts is whether its way there crosses the goal line, and how sure
+        // it is to get that far. Once that sign is eaten on the line
+        // searched, where it goes is not known.
         int target = 0;
         const uint16_t steps = steps_to_sign(cell, target);
         if (steps == far_away) return 0;
         int dx = column_of(target) - column;
         if (dx > arena_columns / 2) dx -= arena_columns;
         if (dx < -arena_columns / 2) dx += arena_columns;
-        int near = arena_columns - static_cast<int>(steps);
-        if (near < 0) near = 0;
+        const int way = steps > most_sign_steps ? most_sign_steps : steps;
         int to_right = (goal_column_right - column + arena_columns) % arena_columns;
         int to_left = (column - goal_column_left + arena_columns) % arena_columns;
-        if (dx > 0 && to_right > 0 && to_right <= dx) return worth * (heading_weight * near / arena_columns);
-        if (dx < 0 && to_left > 0 && to_left <= -dx) return -worth * (heading_weight * near / arena_columns);
+        if (dx > 0 && to_right > 0 && to_right <= dx) return worth * sure.value[way][to_right];
+        if (dx < 0 && to_left > 0 && to_left <= -dx) return -worth * sure.value[way][to_left];
         return 0;
     }
     if (d == dir_right && run.lane_right[row]) {
