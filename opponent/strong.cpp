@@ -2,6 +2,7 @@
 // frames, with a table of positions already searched, that judges the goals
 // scored on the way and the balls' prospects at its horizon, and stops when
 // its share of the frame is used up on the console's clock.
+#include <cmath>
 #include <cstring>
 #include "opponent/coin.h"
 #include "opponent/opponent.h"
@@ -15,6 +16,7 @@ constexpr int32_t distance_weight = 3;     // a cell between a worm and the ball
 constexpr int32_t stuck_weight = 96;       // a worm with no free cell beside its head
 constexpr int32_t length_weight = 12;      // a worm's segment: the more it covers, the more it turns
 constexpr int32_t guard_weight = 40;       // a worm's segment just past the goal line in its open rows (active balls)
+constexpr int32_t side_weight = 64;        // a point of an active ball just before the goal line, on its side
 constexpr int strong_shift = max_tree_depth;  // the snapshot's shift: iterations run from here down
 
 enum Bound : uint8_t { bound_exact = 1, bound_lower = 2, bound_upper = 3 };
@@ -183,6 +185,30 @@ inline void undo_move(int b, const Move& m) {
     if (b < 2) run.guards[b] = m.guards;
 }
 
+// How sure an active ball is to score when its way to a sign so many steps
+// off crosses the goal line so many columns away, as heading_weight at most:
+// a sign falls at random as one is eaten (about 0.3 a frame), and one that
+// falls nearer to the ball than its own (2k * k cells for k steps) turns it.
+constexpr int most_sign_steps = arena_columns + arena_rows + 1;
+constexpr double signs_eaten_per_frame = 0.3;
+
+struct SureTable {
+    int16_t value[most_sign_steps + 1][arena_columns / 2 + 2];
+};
+
+SureTable make_sure_table() {
+    SureTable t{};
+    const double c = signs_eaten_per_frame * 2.0 / 3.0 / arena_cells;
+    for (int steps = 0; steps <= most_sign_steps; steps++)
+        for (int to_line = 0; to_line < arena_columns / 2 + 2; to_line++) {
+            const double a = steps, r = steps - to_line < 0 ? 0 : steps - to_line;
+            t.value[steps][to_line] = static_cast<int16_t>(heading_weight * std::exp(-c * (a * a * a - r * r * r)) + 0.5);
+        }
+    return t;
+}
+
+const SureTable sure = make_sure_table();
+
 inline int column_of(int cell) { return position_table.cell[cell].column; }
 inline int row_of(int cell) { return position_table.cell[cell].row; }
 
@@ -204,20 +230,20 @@ inline int32_t heading_value(int cell, Direction d, int worth) {
     int column = column_of(cell), row = row_of(cell);
     if (run.active_balls) {
         // An active ball turns every frame for its nearest hard sign: what
-        // counts is whether its way there crosses the goal line, and how. Once
-        // that sign is eaten on the line searched, where it goes is not known.
+        // counts is whether its way there crosses the goal line, and how sure
+        // it is to get that far. Once that sign is eaten on the line
+        // searched, where it goes is not known.
         int target = 0;
         const uint16_t steps = steps_to_sign(cell, target);
         if (steps == far_away) return 0;
         int dx = column_of(target) - column;
         if (dx > arena_columns / 2) dx -= arena_columns;
         if (dx < -arena_columns / 2) dx += arena_columns;
-        int near = arena_columns - static_cast<int>(steps);
-        if (near < 0) near = 0;
+        const int way = steps > most_sign_steps ? most_sign_steps : steps;
         int to_right = (goal_column_right - column + arena_columns) % arena_columns;
         int to_left = (column - goal_column_left + arena_columns) % arena_columns;
-        if (dx > 0 && to_right > 0 && to_right <= dx) return worth * (heading_weight * near / arena_columns);
-        if (dx < 0 && to_left > 0 && to_left <= -dx) return -worth * (heading_weight * near / arena_columns);
+        if (dx > 0 && to_right > 0 && to_right <= dx) return worth * sure.value[way][to_right];
+        if (dx < 0 && to_left > 0 && to_left <= -dx) return -worth * sure.value[way][to_left];
         return 0;
     }
     if (d == dir_right && run.lane_right[row]) {
@@ -257,16 +283,25 @@ inline int frames_to_meet(int worm, int ball, Direction d) {
     return (across + ahead + 1) / 2;
 }
 
+// Where an active ball is, for worm 1: left of the line it may yet cross it
+// heading right, right of it heading left, the likelier the nearer the line,
+// since it wanders from sign to sign and the field's edges wrap the other way.
+inline int32_t side_value(int cell, int worth) {
+    const int column = column_of(cell);
+    if (column <= goal_column_left) return worth * side_weight * column / goal_column_left;
+    return -worth * side_weight * (arena_columns - 1 - column) / goal_column_left;
+}
+
 inline int free_beside(int cell) {
     int count = 0;
     for (int d = 0; d < 4; d++) count += open_at(neighbour(cell, d));
     return count;
 }
 
-// The position at the horizon, for worm 1: the balls' prospects, how far each
-// worm is from a ball it could turn its way (nothing when every ball already
-// goes its way: a worm is not the worse for having nothing left to turn),
-// whether a worm is shut in, and the worms' lengths.
+// The position at the horizon, for worm 1: the balls' prospects (and sides,
+// if active), how far each worm is from a ball it could turn its way (nothing
+// when every ball already goes its way: a worm is not the worse for having
+// nothing left to turn), whether a worm is shut in, and the worms' lengths.
 int32_t evaluate() {
     const SearchSnapshot& s = search_snapshot;
     const int at = run.leaf;
@@ -279,6 +314,7 @@ int32_t evaluate() {
         int32_t prospect = heading_value(head, s.directions[b], s.lengths[b] + 1);
         value += prospect;
         const Direction way = s.directions[b];
+        if (run.active_balls) value += side_value(head, s.lengths[b] + 1);
         if (prospect <= 0) {
             int d = run.active_balls ? distance(worm_1, head) : frames_to_meet(worm_1, head, way);
             if (d < nearest_1) nearest_1 = d;
