@@ -24,6 +24,10 @@ echo "== against an idle and a random worm, strong and classic at depth 4, 50 fp
 for player in strong classic:4; do
   for other in idle random; do run --a $player --b $other --speed 50 --balls 3; done
 done
+echo "== with active balls, strong and classic at depth 4 against an idle worm: what the balls decide alone"
+for player in strong classic:4; do
+  for balls in 3 8; do run --a $player --b idle --speed 50 --balls $balls --active 1; done
+done
 echo "== the strong computer on the machine's clock: its longest think against its share"
 for speed in 10 30; do
   "$tool" --matches 8 --frames 300 --jobs 4 --real-clock --a strong --b classic:4 --speed $speed --balls 8
