@@ -1,13 +1,13 @@
 #!/bin/sh
 # The computers' tables, each a run of the tournament: usage tools/tables.sh TOOL.
-# MATCHES (default 200) and FRAMES (default 1000) set their size, JOBS the workers;
-# at 10 fps the strong thinks five times as long a frame, so those tables play
-# DEEP_MATCHES (default 100) of DEEP_FRAMES (default 600).
+# MATCHES (default 200) and FRAMES (default 3000) set their size, JOBS the workers;
+# every match lasts a minute of play: at 10 fps the tables play DEEP_MATCHES
+# (default 100) of DEEP_FRAMES (default 600). On 15 cores they take about 45 minutes.
 set -e
 tool=$1
 jobs=${JOBS:-$(nproc)}
 matches=${MATCHES:-200}
-frames=${FRAMES:-1000}
+frames=${FRAMES:-3000}
 run() { "$tool" --matches "$matches" --frames "$frames" --jobs "$jobs" "$@"; echo; }
 
 echo "== strong against classic at depth 4, 50 fps (the strong thinks 12 ms a frame)"
