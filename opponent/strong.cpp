@@ -212,15 +212,15 @@ const SureTable sure = make_sure_table();
 inline int column_of(int cell) { return position_table.cell[cell].column; }
 inline int row_of(int cell) { return position_table.cell[cell].row; }
 
+// The shorter way round between two columns (or rows) delta apart.
+inline int wrapped(int delta, int period) {
+    if (delta < 0) delta = -delta;
+    return delta > period / 2 ? period - delta : delta;
+}
+
 // Steps from one cell to another on the wrapping field, walls not counted.
 inline int distance(int from, int to) {
-    int dx = column_of(from) - column_of(to);
-    if (dx < 0) dx = -dx;
-    if (dx > arena_columns / 2) dx = arena_columns - dx;
-    int dy = row_of(from) - row_of(to);
-    if (dy < 0) dy = -dy;
-    if (dy > arena_rows / 2) dy = arena_rows - dy;
-    return dx + dy;
+    return wrapped(column_of(from) - column_of(to), arena_columns) + wrapped(row_of(from) - row_of(to), arena_rows);
 }
 
 // What a ball on its way to a goal is worth to worm 1, the nearer the surer;
@@ -265,18 +265,13 @@ inline int32_t heading_value(int cell, Direction d, int worth) {
 inline int frames_to_meet(int worm, int ball, Direction d) {
     const bool along_row = d == dir_right || d == dir_left;
     const int period = along_row ? arena_columns : arena_rows;
-    int ahead;  // steps along the ball's way to the worm's column or row
-    int across;
+    int ahead, across;  // steps along the ball's way to the worm's column or row, and across it
     if (along_row) {
         ahead = d == dir_right ? column_of(worm) - column_of(ball) : column_of(ball) - column_of(worm);
-        across = row_of(worm) - row_of(ball);
-        if (across < 0) across = -across;
-        if (across > arena_rows / 2) across = arena_rows - across;
+        across = wrapped(row_of(worm) - row_of(ball), arena_rows);
     } else {
         ahead = d == dir_down ? row_of(worm) - row_of(ball) : row_of(ball) - row_of(worm);
-        across = column_of(worm) - column_of(ball);
-        if (across < 0) across = -across;
-        if (across > arena_columns / 2) across = arena_columns - across;
+        across = wrapped(column_of(worm) - column_of(ball), arena_columns);
     }
     if (ahead < 0) ahead += period;
     if (across > ahead) ahead += period;

@@ -2,7 +2,8 @@
 # The computers' tables, each a run of the tournament: usage tools/tables.sh TOOL.
 # MATCHES (default 200) and FRAMES (default 3000) set their size, JOBS the workers;
 # every match lasts a minute of play: at 10 fps the tables play DEEP_MATCHES
-# (default 100) of DEEP_FRAMES (default 600). On 15 cores they take about 45 minutes.
+# (default 100) of DEEP_FRAMES (default 600). A row of 200 such matches at 50 fps
+# takes about five minutes on 15 cores.
 set -e
 tool=$1
 jobs=${JOBS:-$(nproc)}
