@@ -15,6 +15,10 @@ constexpr int journal_format = 1;
 // without them is still written in format 1, which every version reads.
 constexpr int journal_options_format = 2;
 constexpr int journal_options_capacity = 256;
+// Format 3 is format 2 in which a search that stops by the clock keeps its
+// decision (where it stopped and what it chose) instead of the clock readings
+// and looks at the keys it took. Every run with options is written so.
+constexpr int journal_decisions_format = 3;
 
 // Limits of the format: longer lines are damage.
 constexpr int journal_line_capacity = 16384;
@@ -92,6 +96,7 @@ bool open_replay_text(const char* bytes, size_t size, const char* program, const
 void close_replay();  // drops the recording; the state goes back to journal_off
 // The program's own options the recorded run was started with, "" for none.
 const char* replay_options();
+int replay_format();  // the recording's format
 
 // The recorded settings text, for the settings reader; present is false for a
 // run that ended before it read its settings.
@@ -132,6 +137,32 @@ void replay_closing_line(char* line);  // journal_reason_capacity bytes
 // A replay that only reads its recording through, as fast as it goes, with no
 // terminal and no viewer, its closing line on standard output (--info).
 extern bool replay_headless;
+
+// ---- Decisions (format 3) ----
+
+// What a search decided, as a recording keeps it: the node budget that stops
+// the same search at the same node, the deepest iteration it finished, and its
+// choice (a direction, or given_up when the player ended the match meanwhile).
+struct KeptDecision {
+    uint64_t nodes;
+    int depth;
+    int choice;
+};
+constexpr int decision_given_up = -1;
+
+// Whether the run's recording, written or replayed, keeps decisions.
+bool journal_keeps_decisions();
+// A replay that makes every kept decision again from what was kept, and stops
+// (exit_replay_differs) where one comes out otherwise; else it takes them as recorded.
+extern bool replay_decides_again;
+// While a decision is made, the clock readings and looks at the keys it takes
+// are neither recorded nor replayed: hold returns the state release gives back.
+JournalState hold_journal();
+void release_journal(JournalState held);
+void note_decision(const KeptDecision& made);
+KeptDecision replay_decision();
+// A decision made again that differs from the recorded one: stops the replay.
+[[noreturn]] void replay_decision_differs(const char* what);
 
 // ---- Given by each backend ----
 

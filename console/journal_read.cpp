@@ -24,6 +24,10 @@
 //   a COUNT        COUNT looks in a row that saw what the last "w" line says
 //   p HEXFLOAT     when the player typed (display only: the replay's pace)
 //   z COLS ROWS    the terminal's size (display only)
+//   s NODES DEPTH CHOICE  a search's decision (format 3): it stopped at node
+//                  NODES (one past its last when it ended by itself), had
+//                  finished DEPTH frames and chose direction CHOICE (0..3)
+//   g NODES DEPTH  a search given up at node NODES (format 3)
 //   end [HOW]      the run ended: nothing, "fatal CODE", "signal N" or another word
 // after "zoltrane-recording FORMAT", "program NAME VERSION", "settings SIZE" (or
 // "settings none": the run ended before it read them) and "x HEX" lines of it.
@@ -257,6 +261,7 @@ struct Record {
     int codes[journal_most_codes];
     int code_count;
     int columns, rows;
+    KeptDecision decision;
     char how[64];
 };
 static Record current;
@@ -276,6 +281,7 @@ static const char* what_kind(char kind) {
     case 'c': return "a clock reading";
     case 'r': return "a random number";
     case 'w': case 'e': case 'a': return "a look at the waiting keys";
+    case 's': case 'g': return "a search's decision";
     default: return "something else";
     }
 }
@@ -331,6 +337,16 @@ static const char* parse_record(const char* text, Record& r) {
             if (*at == 0) return nullptr;
             if (*at++ != ' ') return "the waiting keys are damaged";
         }
+    case 's': case 'g': {
+        long depth = 0, choice = decision_given_up;
+        if (!read_count(arg, 15, 1, 999999999999999, number) || *arg++ != ' ' ||
+            !read_count(arg, 3, 0, 255, depth) ||
+            (kind == 's' ? *arg++ != ' ' || !read_whole_count(arg, 1, 0, 3, choice) : *arg != 0))
+            return "the search's decision is damaged";
+        r.kind = 's';
+        r.decision = KeptDecision{uint64_t(number), int(depth), int(choice)};
+        return nullptr;
+    }
     case 'z': {
         long rows = 0;
         if (!read_count(arg, 4, 1, 9999, number) || *arg == 0 || *arg++ != ' ' ||
@@ -461,6 +477,12 @@ int replay_waiting(int* codes, int capacity) {
     return seen_count;
 }
 
+KeptDecision replay_decision() { return take("s").decision; }
+
+bool replay_decides_again;
+
+void replay_decision_differs(const char* what) { stop_at(current_line, what, false); }
+
 int replay_line() { return current_ready ? current_line : in_line + 1; }
 
 const char* replay_name() { return in_name; }
@@ -526,27 +548,33 @@ static bool refuse(char* why, const char* format, const char* a = "", const char
 }
 
 static char recorded_options[journal_options_capacity];
+static int read_format;
 
 const char* replay_options() { return recorded_options; }
+int replay_format() { return read_format; }
 
 // The first lines: format, program and version, the options in format 2, the
 // settings text.
 static bool read_header(const char* program, const char* version, char* why) {
     const char* damage = nullptr;
     const char* text = next_line(damage);
-    char expected[64], with_options[64];
+    char expected[64], with_options[64], with_decisions[64];
     std::snprintf(expected, sizeof expected, "%s %d", journal_magic, journal_format);
     std::snprintf(with_options, sizeof with_options, "%s %d", journal_magic, journal_options_format);
+    std::snprintf(with_decisions, sizeof with_decisions, "%s %d", journal_magic, journal_decisions_format);
     recorded_options[0] = 0;
-    bool has_options = text && std::strcmp(text, with_options) == 0;
+    read_format = text && std::strcmp(text, with_decisions) == 0 ? journal_decisions_format
+                  : text && std::strcmp(text, with_options) == 0 ? journal_options_format
+                                                                  : journal_format;
+    bool has_options = read_format != journal_format;
     if (!text || (std::strcmp(text, expected) != 0 && !has_options)) {
         size_t magic = std::strlen(journal_magic);
         long format = 0;
         if (text && std::strncmp(text, journal_magic, magic) == 0 && text[magic] == ' ' &&
             read_whole_count(text + magic + 1, 9, 0, 999999999, format)) {
             char mine[16], other[16];
-            std::snprintf(mine, sizeof mine, "%d", journal_format);
-            std::snprintf(other, sizeof other, "%d", journal_options_format);
+            std::snprintf(mine, sizeof mine, "%d, %d", journal_format, journal_options_format);
+            std::snprintf(other, sizeof other, "%d", journal_decisions_format);
             return refuse(why, "a recording in format %s; this program reads formats %s and %s", text + magic + 1,
                           mine, other);
         }

@@ -35,6 +35,7 @@ static bool out_failed;
 static int out_errno;
 static char out_path[PATH_MAX];
 static bool header_written, exit_hook_set;
+static int written_format;
 static int64_t written_at;  // when the buffer was last written out
 
 // An earlier recording is replaced at the first write-out: until then the new
@@ -251,8 +252,8 @@ bool open_recording(const char* path, const char* program, const char* version, 
     header_written = false;
     std::snprintf(out_path, sizeof out_path, "%s", path);
     char line[256 + journal_options_capacity];
-    int n = std::snprintf(line, sizeof line, "%s %d\nprogram %s %s\n", journal_magic,
-                          options[0] ? journal_options_format : journal_format, program, version);
+    written_format = options[0] ? journal_decisions_format : journal_format;
+    int n = std::snprintf(line, sizeof line, "%s %d\nprogram %s %s\n", journal_magic, written_format, program, version);
     if (options[0]) n += std::snprintf(line + n, sizeof line - size_t(n), "options %s\n", options);
     append(line, size_t(n));
     if (!exit_hook_set) std::atexit(at_exit);
@@ -404,6 +405,36 @@ void note_waiting(const int* codes, int count) {
         last_codes[i] = codes[i];
     }
     last_code_count = count;
+    line[n++] = '\n';
+    append_line(line, n);
+}
+
+bool journal_keeps_decisions() {
+    if (recording()) return written_format >= journal_decisions_format;
+    return replaying() && replay_format() >= journal_decisions_format;
+}
+
+JournalState hold_journal() {
+    JournalState held = journal_state;
+    journal_state = journal_off;
+    return held;
+}
+
+void release_journal(JournalState held) { journal_state = held; }
+
+void note_decision(const KeptDecision& made) {
+    if (!recording() || written_format < journal_decisions_format) return;
+    char line[64];
+    int n = 0;
+    line[n++] = made.choice == decision_given_up ? 'g' : 's';
+    line[n++] = ' ';
+    n += put_number(line + n, long(made.nodes));
+    line[n++] = ' ';
+    n += put_number(line + n, made.depth);
+    if (made.choice != decision_given_up) {
+        line[n++] = ' ';
+        n += put_number(line + n, made.choice);
+    }
     line[n++] = '\n';
     append_line(line, n);
 }

@@ -74,6 +74,7 @@ extern int16_t menu_cursor;             // the menu item selected; kept between 
 extern uint16_t last_menu_key;          // the key the latest menu pass read, its second code if extended
 extern int64_t frames_played;           // frames of the matches ended so far in this run
 extern int32_t matches_played;          // matches begun in this run
+extern int (*search_depth)();           // the depth the computer's search has reached; null: the tree depth
 
 // Key queue.
 void empty_queue(KeyQueue& queue);
@@ -94,10 +95,11 @@ Direction keyboard_controller();  // the paced worm's controller
 Direction queue_controller();     // the other worm's, from its queue only
 // The computer's search calls this now and then: it shows the field and takes
 // in keys without waiting, and answers true when the keys typed so far end the
-// match (they are then read, as the frame would have read them). Other keys
-// stay where they are for the frame.
+// match; the search, given up, then reads them (read_match_keys) as the frame
+// would have. Other keys stay where they are for the frame.
 constexpr int search_keys_capacity = typed_ahead_capacity;  // all that a terminal keeps, so an F10 is seen
 bool listen_during_search();
+int searched_tree_depth();  // the menu's tree depth as the classic search takes it
 
 // Settings menu: "Start!!!!", "Quit!!!!!", then the options of the program's file.
 int menu_item_count(int settings_lines);

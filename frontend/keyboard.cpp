@@ -155,6 +155,10 @@ static bool typed_keys_end_match(const int* codes, int count) {
 // known by its frame: a new frame or a new match is a new search.
 constexpr long double thinking_shown_after = 0.5L;  // seconds
 
+int searched_tree_depth() {
+    return settings.tree_depth < 0 ? 0 : settings.tree_depth > max_tree_depth ? max_tree_depth : settings.tree_depth;
+}
+
 static void show_thinking() {
     static long double began, frame_start = -1;
     static int32_t frame = -1;
@@ -163,7 +167,7 @@ static void show_thinking() {
         frame_start = frame_clock.start_time;
         began = display_seconds();
     } else if (display_seconds() - began >= thinking_shown_after) {
-        int depth = settings.tree_depth < 0 ? 0 : settings.tree_depth > max_tree_depth ? max_tree_depth : settings.tree_depth;
+        int depth = search_depth ? search_depth() : searched_tree_depth();
         char state[title_capacity];
         std::snprintf(state, sizeof state, "computer thinking (depth %d)", depth);
         show_program_title(state);
@@ -174,9 +178,7 @@ bool listen_during_search() {
     show_thinking();
     listen_keys();
     static int codes[search_keys_capacity];
-    if (!typed_keys_end_match(codes, waiting_keys(codes, search_keys_capacity))) return false;
-    read_match_keys();  // every key up to the F10, and those behind it, as the frame would
-    return true;
+    return typed_keys_end_match(codes, waiting_keys(codes, search_keys_capacity));
 }
 
 // The advice keeps a worm out of dead ends; a typed command into a free cell

@@ -8,6 +8,7 @@
 #include "frontend/settings.h"
 
 const Program* current_program;
+int (*search_depth)();
 FrameClock frame_clock;
 KeyQueue queue_1, queue_2;
 int16_t menu_cursor;

@@ -25,6 +25,9 @@ struct SearchSnapshot {
 // thinks. A true answer gives the search up: choose_direction then answers
 // frame_given_up and the frame is not played.
 typedef bool (*SearchListener)();
+// Called once a search is given up, after it has let go of the console: the
+// program reads the keys that ended it.
+typedef void (*GivenUpHook)();
 constexpr uint64_t listen_interval = 1 << 18;  // about a millisecond of search
 
 // Program-wide state of the opponent, defined once in opponent/state.cpp.
@@ -32,6 +35,45 @@ extern SearchSnapshot search_snapshot;  // static storage: nothing to reserve at
 extern Direction chosen_direction;      // up at start, kept across frames and matches
 extern uint64_t minimax_calls;          // every minimax node ever entered
 extern SearchListener search_listener;  // null: nobody listens
+extern GivenUpHook search_given_up;     // null: nothing to do
+
+// What a body's move on the snapshot changed, for taking it back.
+struct BodyStep {
+    CellIndex cell, tail;
+    int16_t length;  // as before the move
+    CellCode old;    // what the cell moved onto held
+};
+
+// Body b's move onto a cell next to its head, or onto the head itself (the stay
+// move): the new head goes one segment below the current one, and the tail cell
+// is given up unless the body eats a hard sign. Every move of both searches is
+// this one; the direction is the caller's.
+inline __attribute__((always_inline)) BodyStep step_body(int cell, int frames_left, int b) {
+    SearchSnapshot& s = search_snapshot;
+    CellIndex* seg = s.cells[b] + frames_left;  // seg[0] is the current head
+    BodyStep m{static_cast<CellIndex>(cell), 0, s.lengths[b], s.search_arena[cell]};
+    s.search_arena[cell] = cell_head;
+    seg[-1] = static_cast<CellIndex>(cell);
+    // A stay move leaves a repeated pair that is dropped when it reaches the tail.
+    int kept = m.length;
+    while (kept > 0 && seg[kept - 1] == seg[kept]) kept--;
+    m.tail = seg[kept];
+    if (m.old == cell_hard_sign) {
+        s.lengths[b] = static_cast<int16_t>(kept + 1);
+    } else {
+        s.lengths[b] = static_cast<int16_t>(kept);
+        s.search_arena[m.tail] = cell_empty;
+    }
+    return m;
+}
+
+// A tail given back reads as a head: the search tells neither from the body.
+inline __attribute__((always_inline)) void unstep_body(int b, const BodyStep& m) {
+    SearchSnapshot& s = search_snapshot;
+    s.lengths[b] = m.length;
+    if (m.old != cell_hard_sign) s.search_arena[m.tail] = cell_head;
+    s.search_arena[m.cell] = m.old;
+}
 
 void take_snapshot(const CellCode* arena, const Body* const worms[2], Body* const* balls,
                    int16_t ball_count, int16_t depth);
@@ -56,22 +98,11 @@ int16_t ball_term(Direction direction, int16_t length);
 // keeps every clock reading, replays its choices exactly.
 enum OpponentKind : uint8_t { opponent_classic, opponent_strong };
 
-// One remembered position: its key, the search it belongs to, its value, the
-// frames searched below it, what the value bounds and the best move.
-struct StrongEntry {
-    uint64_t key;
-    int32_t value;
-    uint16_t generation;
-    uint8_t depth;
-    uint8_t bound : 4, move : 4;
-};
-static_assert(sizeof(StrongEntry) == 16, "four entries a cache line");
-constexpr int strong_table_size = 1 << 20;           // entries, a power of two (16 MiB)
 constexpr uint64_t strong_check_interval = 1 << 11;  // most nodes between looks at the clock
 constexpr uint64_t strong_check_least = 1 << 6;      // fewest, when the deadline is near
 constexpr uint64_t strong_listen_nodes = 1 << 12;    // nodes between calls of the listener
-constexpr long double strong_deepen_share = 0.4L;  // of the think time, after which no iteration begins
 constexpr long double strong_margin_share = 0.1L;   // of the think time, kept back for the way out
+constexpr long double strong_least_share = 0.25L;   // of the think time, whatever the last search overran
 constexpr int strong_think_percent = 60;        // of the frame period, unless strong_think_ms is set
 constexpr int32_t most_think_ms = 60000;
 
@@ -87,10 +118,10 @@ typedef long double (*ThinkClock)();
 extern OpponentKind opponent_kind;   // solo's --opponent; classic unless asked
 extern int32_t strong_think_ms;      // solo's --think; 0: strong_think_percent of the frame
 extern ThinkClock think_clock;       // clock_seconds; a headless tool may count nodes instead
-extern StrongEntry strong_table[strong_table_size];
-extern uint16_t strong_generation;   // one per search: older entries count as empty
 extern StrongReport strong_report;
 extern uint64_t strong_calls;       // every node of the strong search ever entered
+extern uint64_t strong_decisions;   // every strong_direction call, for what a replay says
+extern long double strong_overrun;  // seconds the last search took beyond its share: the next one's less
 // Worm 1 of the search is the worm that moves second in the frame (the
 // tournament's worm 2, seen mirrored): the other has made this frame's move.
 extern bool strong_moves_second;

@@ -50,45 +50,6 @@ __attribute__((noinline, cold)) void listen() {
     if (search_listener && search_listener()) throw SearchGivenUp{};
 }
 
-// What a move changed, for taking it back.
-struct Move {
-    CellIndex cell, tail;
-    int16_t length;  // as before the move
-    CellCode old;    // what the cell moved onto held
-};
-
-// Body b's move onto a cell next to its head, or onto the head itself (the stay
-// move): the new head goes one segment below the current one, and the tail cell
-// is given up unless the body eats a hard sign. Every body's move is this one;
-// a move that turns also sets the direction (play), a ball going straight on
-// keeps it.
-inline __attribute__((always_inline)) Move make_move(int cell, int frames_left, int b) {
-    SearchSnapshot& s = search_snapshot;
-    CellIndex* seg = s.cells[b] + frames_left;  // seg[0] is the current head
-    Move m{static_cast<CellIndex>(cell), 0, s.lengths[b], s.search_arena[cell]};
-    s.search_arena[cell] = cell_head;
-    seg[-1] = static_cast<CellIndex>(cell);
-    // A stay move leaves a repeated pair that is dropped when it reaches the tail.
-    int kept = m.length;
-    while (kept > 0 && seg[kept - 1] == seg[kept]) kept--;
-    m.tail = seg[kept];
-    if (m.old == cell_hard_sign) {
-        s.lengths[b] = static_cast<int16_t>(kept + 1);
-    } else {
-        s.lengths[b] = static_cast<int16_t>(kept);
-        s.search_arena[m.tail] = cell_empty;
-    }
-    return m;
-}
-
-// A tail given back reads as a head: the search tells neither from the body.
-inline __attribute__((always_inline)) void undo_move(int b, const Move& m) {
-    SearchSnapshot& s = search_snapshot;
-    s.lengths[b] = m.length;
-    if (m.old != cell_hard_sign) s.search_arena[m.tail] = cell_head;
-    s.search_arena[m.cell] = m.old;
-}
-
 template <int worm>
 int16_t worm_ply(int head, int frames_left, int16_t bound);
 int16_t ball_run(int frames_left, int first, int16_t bound);
@@ -118,9 +79,9 @@ inline __attribute__((always_inline)) int16_t play(int cell, int frames_left, in
     SearchSnapshot& s = search_snapshot;
     Direction saved = s.directions[b];
     s.directions[b] = direction;
-    Move m = make_move(cell, frames_left, b);
+    BodyStep m = step_body(cell, frames_left, b);
     int16_t result = next_ply(frames_left, b, bound);
-    undo_move(b, m);
+    unstep_body(b, m);
     s.directions[b] = saved;
     return result;
 }
@@ -195,7 +156,7 @@ __attribute__((noinline)) int16_t blocked_ball(int head, int frames_left, int b,
 // the same either way. Each ball of the run still counts as a node.
 int16_t ball_run(int frames_left, int first, int16_t bound) {
     const SearchSnapshot& s = search_snapshot;
-    Move undo[ball_capacity];
+    BodyStep undo[ball_capacity];
     int moved = 0;
     int sum = 0;
     uint64_t nodes = 0;  // of the balls after the first, added once
@@ -210,7 +171,7 @@ int16_t ball_run(int frames_left, int first, int16_t bound) {
             break;
         }
         sum += term(ahead, s.lengths[b]);
-        undo[moved++] = make_move(next, frames_left, b);
+        undo[moved++] = step_body(next, frames_left, b);
         if (b == last) {
             result = next_frame(frames_left, bound);
             break;
@@ -220,7 +181,7 @@ int16_t ball_run(int frames_left, int first, int16_t bound) {
     minimax_calls += nodes;
     while (moved > 0) {
         moved--;
-        undo_move(first + moved, undo[moved]);
+        unstep_body(first + moved, undo[moved]);
     }
     return wrap(result + sum);
 }
@@ -271,6 +232,7 @@ Direction choose_direction(const CellCode* arena, const Body* const worms[2], Bo
         // may have chosen: neither counts for a search given up.
         chosen_direction = before;
         take_snapshot(arena, worms, balls, ball_count, depth);
+        if (search_given_up) search_given_up();
         return frame_given_up;
     }
     return chosen_direction;

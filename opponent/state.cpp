@@ -1,16 +1,20 @@
 // Every program-wide instance of the computer opponent, in one place.
-#include "opponent/opponent.h"
+#include "opponent/strong.h"
 
 SearchSnapshot search_snapshot;
 Direction chosen_direction;
 uint64_t minimax_calls;
 SearchListener search_listener;
+GivenUpHook search_given_up;
 
 OpponentKind opponent_kind;
 int32_t strong_think_ms;
 ThinkClock think_clock = clock_seconds;
-StrongEntry strong_table[strong_table_size];
+StrongBucket strong_table[strong_bucket_count];
 uint16_t strong_generation;
+StrongRun strong_run;
+uint64_t strong_decisions;
+long double strong_overrun;
 StrongReport strong_report;
 uint64_t strong_calls;
 bool strong_moves_second;

@@ -26,7 +26,18 @@ static const KeyBinding solo_keys[] = {
 
 // While the computer thinks, the program keeps listening: F10 ends the match
 // at once instead of after the search.
-static void start_solo() { search_listener = listen_during_search; }
+// The title names the depth the search has reached: the strong computer's
+// deepest finished iteration, the classic's tree depth.
+static int reached_depth() {
+    if (opponent_kind == opponent_strong) return strong_report.depth;
+    return searched_tree_depth();
+}
+
+static void start_solo() {
+    search_listener = listen_during_search;
+    search_given_up = read_match_keys;
+    search_depth = reached_depth;
+}
 
 // The value of "--name value" or "--name=value" at argv[i], and how many
 // arguments it took; null when argv[i] is not that option.

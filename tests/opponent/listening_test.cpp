@@ -247,6 +247,8 @@ TEST(SoloListening, ALookWithTheSameCountButOtherKeysIsLookedAtAgain) {
     EXPECT_EQ(take_command(queue_2), dir_down);
     script_keys({key_extended, key_f10});
     EXPECT_TRUE(listen_during_search());
+    EXPECT_EQ(script_keys_left(), 2) << "a look reads nothing";
+    search_given_up();  // the search, given up, reads them
     EXPECT_TRUE(end_flag);
     EXPECT_EQ(script_keys_left(), 0);
 }
@@ -267,7 +269,10 @@ TEST(SoloListening, HalfAnF10OrOneBehindHelpEndsNothing) {
     for (const Case& c : cases) {
         start_deep_match();
         script_keys(c.keys);
-        EXPECT_EQ(listen_during_search(), c.ends) << c.keys.size() << " codes";
+        const bool ends = listen_during_search();
+        EXPECT_EQ(ends, c.ends) << c.keys.size() << " codes";
+        EXPECT_EQ(script_keys_left(), int(c.keys.size())) << "a look reads nothing";
+        if (ends) search_given_up();
         EXPECT_EQ(script_keys_left(), c.ends ? 0 : int(c.keys.size())) << c.keys.size() << " codes";
         EXPECT_EQ(end_flag, c.ends);
     }

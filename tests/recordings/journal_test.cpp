@@ -171,7 +171,7 @@ TEST_F(Recording, TheProgramsOwnOptionsComeBackWithTheRecording) {
         note_key(13);
         finish_journal("");
         std::string text = read_file(path);
-        std::string head = options[0] ? std::string("zoltrane-recording 2\nprogram solo 1.01\noptions ") + options + "\n"
+        std::string head = options[0] ? std::string("zoltrane-recording 3\nprogram solo 1.01\noptions ") + options + "\n"
                                       : std::string("zoltrane-recording 1\nprogram solo 1.01\nsettings none\n");
         EXPECT_EQ(text.compare(0, head.size(), head), 0) << text;
         ASSERT_TRUE(open_replay(path.c_str(), "solo", "1.01", why)) << why;
@@ -226,7 +226,7 @@ TEST_F(Recording, ForeignOrDamagedFirstLinesAreRefusedInWords) {
     } cases[] = {
         {"", "solo", "not a Zoltrane recording"},
         {"\x7f" "ELF\x02\x01", "solo", "not a Zoltrane recording"},
-        {with(0, "zoltrane-recording 3"), "solo", "a recording in format 3; this program reads formats 1 and 2"},
+        {with(0, "zoltrane-recording 4"), "solo", "a recording in format 4; this program reads formats 1, 2 and 3"},
         {joined(lines), "duel", "a recording of solo, not of duel"},
         {with(1, "program"), "solo", "damaged at line 2"},
         {with(2, "settings 9999999999"), "solo", "damaged at line 3"},

@@ -1,0 +1,245 @@
+// The strong computer's judgement of a position at its horizon: the balls'
+// prospects, how soon each worm can turn a ball its way, whether a worm is shut
+// in, the worms' lengths; and what it needs to know of the field beforehand.
+#include <cmath>
+#include "opponent/strong.h"
+
+namespace {
+
+constexpr int32_t heading_weight = 128;    // a point of a ball on its way to a goal, at the far end
+constexpr int32_t distance_weight = 3;     // a cell between a worm and the ball it should reach
+constexpr int32_t stuck_weight = 96;       // a worm with no free cell beside its head
+constexpr int32_t length_weight = 12;      // a worm's segment: the more it covers, the more it turns
+constexpr int32_t guard_weight = 40;       // a worm's segment just past the goal line in its open rows (active balls)
+constexpr int32_t side_weight = 64;        // a point of an active ball just before the goal line, on its side
+
+StrongRun& run = strong_run;
+
+// How sure an active ball is to score when its way to a sign so many steps
+// off crosses the goal line so many columns away, as heading_weight at most:
+// a sign falls at random as one is eaten (about 0.3 a frame), and one that
+// falls nearer to the ball than its own (2k * k cells for k steps) turns it.
+constexpr int most_sign_steps = arena_columns + arena_rows + 1;
+constexpr double signs_eaten_per_frame = 0.3;
+
+struct SureTable {
+    int16_t value[most_sign_steps + 1][arena_columns / 2 + 2];
+};
+
+SureTable make_sure_table() {
+    SureTable t{};
+    const double c = signs_eaten_per_frame * 2.0 / 3.0 / arena_cells;
+    for (int steps = 0; steps <= most_sign_steps; steps++)
+        for (int to_line = 0; to_line < arena_columns / 2 + 2; to_line++) {
+            const double a = steps, r = steps - to_line < 0 ? 0 : steps - to_line;
+            t.value[steps][to_line] = static_cast<int16_t>(heading_weight * std::exp(-c * (a * a * a - r * r * r)) + 0.5);
+        }
+    return t;
+}
+
+const SureTable sure = make_sure_table();
+
+// The shorter way round between two columns (or rows) delta apart.
+inline int wrapped(int delta, int period) {
+    if (delta < 0) delta = -delta;
+    return delta > period / 2 ? period - delta : delta;
+}
+
+// Steps from one cell to another on the wrapping field, walls not counted.
+inline int distance(int from, int to) {
+    return wrapped(column_of(from) - column_of(to), arena_columns) + wrapped(row_of(from) - row_of(to), arena_rows);
+}
+
+// What a ball on its way to a goal is worth to worm 1, the nearer the surer;
+// the sign says for whom. A passive ball heads straight for the goal line on
+// an open row; an active one heads for its hard sign across the line.
+inline int32_t heading_value(int cell, Direction d, int worth) {
+    int column = column_of(cell), row = row_of(cell);
+    if (run.active_balls) {
+        // An active ball turns every frame for its nearest hard sign: what
+        // counts is whether its way there crosses the goal line, and how sure
+        // it is to get that far. Once that sign is eaten on the line
+        // searched, where it goes is not known.
+        int target = 0;
+        const uint16_t steps = steps_to_sign(cell, target);
+        if (steps == far_away) return 0;
+        int dx = column_of(target) - column;
+        if (dx > arena_columns / 2) dx -= arena_columns;
+        if (dx < -arena_columns / 2) dx += arena_columns;
+        const int way = steps > most_sign_steps ? most_sign_steps : steps;
+        int to_right = (goal_column_right - column + arena_columns) % arena_columns;
+        int to_left = (column - goal_column_left + arena_columns) % arena_columns;
+        if (dx > 0 && to_right > 0 && to_right <= dx) return worth * sure.value[way][to_right];
+        if (dx < 0 && to_left > 0 && to_left <= -dx) return -worth * sure.value[way][to_left];
+        return 0;
+    }
+    if (d == dir_right && run.lane_right[row]) {
+        int steps = (goal_column_right - column + arena_columns - 1) % arena_columns + 1;
+        return worth * (heading_weight + heading_weight * (arena_columns - steps) / arena_columns);
+    }
+    if (d == dir_left && run.lane_left[row]) {
+        int steps = (column - goal_column_left + arena_columns - 1) % arena_columns + 1;
+        return -worth * (heading_weight + heading_weight * (arena_columns - steps) / arena_columns);
+    }
+    return 0;
+}
+
+// Frames until a worm's head can stand in the way of a passive ball going
+// straight on: where its path and the worm meet first, going round the field
+// again when the ball passes before the worm gets there. A worm beside or
+// behind a ball never catches it at the same pace; meeting it head on takes
+// half the way.
+inline int frames_to_meet(int worm, int ball, Direction d) {
+    const bool along_row = d == dir_right || d == dir_left;
+    const int period = along_row ? arena_columns : arena_rows;
+    int ahead, across;  // steps along the ball's way to the worm's column or row, and across it
+    if (along_row) {
+        ahead = d == dir_right ? column_of(worm) - column_of(ball) : column_of(ball) - column_of(worm);
+        across = wrapped(row_of(worm) - row_of(ball), arena_rows);
+    } else {
+        ahead = d == dir_down ? row_of(worm) - row_of(ball) : row_of(ball) - row_of(worm);
+        across = wrapped(column_of(worm) - column_of(ball), arena_columns);
+    }
+    if (ahead < 0) ahead += period;
+    if (across > ahead) ahead += period;
+    return (across + ahead + 1) / 2;
+}
+
+// Where an active ball is, for worm 1: left of the line it may yet cross it
+// heading right, right of it heading left, the likelier the nearer the line,
+// since it wanders from sign to sign and the field's edges wrap the other way.
+inline int32_t side_value(int cell, int worth) {
+    const int column = column_of(cell);
+    if (column <= goal_column_left) return worth * side_weight * column / goal_column_left;
+    return -worth * side_weight * (arena_columns - 1 - column) / goal_column_left;
+}
+
+inline int free_beside(int cell) {
+    int count = 0;
+    for (int d = 0; d < 4; d++) count += open_at(neighbour(cell, d));
+    return count;
+}
+
+// The position at the horizon, for worm 1: the balls' prospects (and sides,
+// if active), how far each worm is from a ball it could turn its way (nothing
+// when every ball already goes its way: a worm is not the worse for having
+// nothing left to turn), whether a worm is shut in, and the worms' lengths.
+}  // namespace
+
+int32_t evaluate() {
+    const SearchSnapshot& s = search_snapshot;
+    const int at = run.leaf;
+    int32_t value = 0;
+    int worm_1 = s.cells[0][at], worm_2 = s.cells[1][at];
+    constexpr int none = arena_columns + arena_rows;
+    int nearest_1 = none, nearest_2 = none;
+    for (int b = 2; b < s.body_count; b++) {
+        int head = s.cells[b][at];
+        int32_t prospect = heading_value(head, s.directions[b], s.lengths[b] + 1);
+        value += prospect;
+        const Direction way = s.directions[b];
+        if (run.active_balls) value += side_value(head, s.lengths[b] + 1);
+        if (prospect <= 0) {
+            int d = run.active_balls ? distance(worm_1, head) : frames_to_meet(worm_1, head, way);
+            if (d < nearest_1) nearest_1 = d;
+        }
+        if (prospect >= 0) {
+            int d = run.active_balls ? distance(worm_2, head) : frames_to_meet(worm_2, head, way);
+            if (d < nearest_2) nearest_2 = d;
+        }
+    }
+    if (nearest_1 < none) value -= distance_weight * nearest_1;
+    if (nearest_2 < none) value += distance_weight * nearest_2;
+    if (free_beside(worm_1) == 0) value -= stuck_weight;
+    if (free_beside(worm_2) == 0) value += stuck_weight;
+    value += length_weight * (s.lengths[0] - s.lengths[1]);
+    // Active balls find their way round a worm, and the cells of one that
+    // bars the line count; passive balls turn off it at random, and there the
+    // guard cost more goals than it barred.
+    if (run.active_balls) value += guard_weight * (run.guards[0] - run.guards[1]);
+    return value;
+}
+
+
+namespace {
+
+// The rows where a ball heading that way reaches the goal line: no wall
+// between the wall block's edge and it.
+void find_lanes() {
+    const CellCode* a = search_snapshot.search_arena;
+    for (int row = 0; row < arena_rows; row++) {
+        bool right = true, left = true;
+        for (int column = wall_first_column; column <= goal_column_right; column++)
+            right = right && a[cell_index(column, row)] != cell_wall;
+        for (int column = goal_column_left; column <= wall_last_column; column++)
+            left = left && a[cell_index(column, row)] != cell_wall;
+        run.lane_right[row] = right;
+        run.lane_left[row] = left;
+    }
+}
+
+// Where each worm's body bars the other's goals: worm 1 in the columns right
+// of the line up to the wall block's edge, where a ball heading left must pass
+// before it scores, worm 2 left of it; and how many cells each holds now.
+void find_guard_zones() {
+    const SearchSnapshot& s = search_snapshot;
+    for (int c = 0; c < arena_cells; c++) {
+        int column = column_of(c), row = row_of(c);
+        uint8_t zone = 0;
+        if (column > goal_column_right && column <= wall_last_column && run.lane_left[row]) zone |= 1;
+        if (column < goal_column_left && column >= wall_first_column && run.lane_right[row]) zone |= 2;
+        run.guard_zone[c] = zone;
+    }
+    for (int w = 0; w < 2; w++) {
+        run.guards[w] = 0;
+        for (int k = 0; k <= s.lengths[w]; k++)
+            run.guards[w] += (run.guard_zone[s.cells[w][strong_shift + k]] >> w) & 1;
+    }
+}
+
+// Steps from every cell to its two nearest hard signs, as the field stands:
+// one search from all the signs at once in which a cell takes the first two
+// different signs that reach it; only free cells pass a sign's way on, but a
+// body's cell learns its distance too (a ball's head at the start).
+void measure_sign_distances() {
+    const CellCode* a = search_snapshot.search_arena;
+    static CellIndex frontier[2 * arena_cells], source[2 * arena_cells];
+    static uint8_t labels[arena_cells];
+    int head = 0, tail = 0;
+    for (int c = 0; c < arena_cells; c++) {
+        run.sign_distance[0][c] = run.sign_distance[1][c] = far_away;
+        labels[c] = 0;
+        if (a[c] == cell_hard_sign) {
+            run.sign_distance[0][c] = 0;
+            run.sign_cell[0][c] = static_cast<CellIndex>(c);
+            labels[c] = 1;
+            frontier[tail] = source[tail] = static_cast<CellIndex>(c);
+            tail++;
+        }
+    }
+    while (head < tail) {
+        const int c = frontier[head], from = source[head];
+        head++;
+        const uint16_t steps = run.sign_distance[labels[c] == 2 && run.sign_cell[1][c] == from][c];
+        for (int d = 0; d < 4; d++) {
+            const int n = neighbour(c, d);
+            if (labels[n] == 2 || a[n] == cell_wall || (labels[n] == 1 && run.sign_cell[0][n] == from)) continue;
+            const int k = labels[n]++;
+            run.sign_distance[k][n] = static_cast<uint16_t>(steps + 1);
+            run.sign_cell[k][n] = static_cast<CellIndex>(from);
+            if (is_passable(a[n])) {
+                frontier[tail] = static_cast<CellIndex>(n);
+                source[tail] = static_cast<CellIndex>(from);
+                tail++;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void prepare_evaluation() {
+    find_lanes();
+    find_guard_zones();
+    if (run.active_balls) measure_sign_distances();
+}
