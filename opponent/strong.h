@@ -8,7 +8,7 @@
 
 constexpr int32_t value_infinite = coin_infinite;
 constexpr int32_t goal_weight = 256;          // one point scored
-constexpr int strong_shift = max_tree_depth;  // the snapshot's shift: iterations run from here down
+constexpr int strong_shift = strong_most_frames;  // the snapshot's shift: iterations run from here down
 constexpr uint16_t far_away = 0xFFFF;
 
 // Keys of the position on the snapshot, relative to the root (whose key is 0):
