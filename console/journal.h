@@ -141,12 +141,14 @@ extern bool replay_headless;
 // ---- Decisions (format 3) ----
 
 // What a search decided, as a recording keeps it: the node budget that stops
-// the same search at the same node, the deepest iteration it finished, and its
-// choice (a direction, or given_up when the player ended the match meanwhile).
+// the same search at the same node, the deepest iteration it finished, its
+// choice (a direction, or given_up when the player ended the match meanwhile),
+// and how long it took (for what --info says; a replay never goes by it).
 struct KeptDecision {
     uint64_t nodes;
     int depth;
     int choice;
+    uint32_t micros;
 };
 constexpr int decision_given_up = -1;
 
@@ -161,6 +163,8 @@ JournalState hold_journal();
 void release_journal(JournalState held);
 void note_decision(const KeptDecision& made);
 KeptDecision replay_decision();
+// Of the decisions replayed so far: how many, and the longest, in microseconds.
+void replay_decision_times(long& count, uint32_t& longest);
 // A decision made again that differs from the recorded one: stops the replay.
 [[noreturn]] void replay_decision_differs(const char* what);
 

@@ -24,10 +24,11 @@
 //   a COUNT        COUNT looks in a row that saw what the last "w" line says
 //   p HEXFLOAT     when the player typed (display only: the replay's pace)
 //   z COLS ROWS    the terminal's size (display only)
-//   s NODES DEPTH CHOICE  a search's decision (format 3): it stopped at node
-//                  NODES (one past its last when it ended by itself), had
-//                  finished DEPTH frames and chose direction CHOICE (0..3)
-//   g NODES DEPTH  a search given up at node NODES (format 3)
+//   s NODES DEPTH CHOICE MICROS  a search's decision (format 3): it stopped at
+//                  node NODES (one past its last when it ended by itself), had
+//                  finished DEPTH frames, chose direction CHOICE (0..3) and took
+//                  MICROS microseconds (for what --info says only)
+//   g NODES DEPTH MICROS  a search given up at node NODES (format 3)
 //   end [HOW]      the run ended: nothing, "fatal CODE", "signal N" or another word
 // after "zoltrane-recording FORMAT", "program NAME VERSION", "settings SIZE" (or
 // "settings none": the run ended before it read them) and "x HEX" lines of it.
@@ -338,13 +339,14 @@ static const char* parse_record(const char* text, Record& r) {
             if (*at++ != ' ') return "the waiting keys are damaged";
         }
     case 's': case 'g': {
-        long depth = 0, choice = decision_given_up;
+        long depth = 0, choice = decision_given_up, micros = 0;
         if (!read_count(arg, 15, 1, 999999999999999, number) || *arg++ != ' ' ||
             !read_count(arg, 3, 0, 255, depth) ||
-            (kind == 's' ? *arg++ != ' ' || !read_whole_count(arg, 1, 0, 3, choice) : *arg != 0))
+            (kind == 's' && (*arg++ != ' ' || !read_count(arg, 1, 0, 3, choice))) || *arg++ != ' ' ||
+            !read_whole_count(arg, 10, 0, 4000000000, micros))
             return "the search's decision is damaged";
         r.kind = 's';
-        r.decision = KeptDecision{uint64_t(number), int(depth), int(choice)};
+        r.decision = KeptDecision{uint64_t(number), int(depth), int(choice), uint32_t(micros)};
         return nullptr;
     }
     case 'z': {
@@ -477,7 +479,20 @@ int replay_waiting(int* codes, int capacity) {
     return seen_count;
 }
 
-KeptDecision replay_decision() { return take("s").decision; }
+static long decisions_taken;
+static uint32_t longest_decision;
+
+KeptDecision replay_decision() {
+    const KeptDecision& d = take("s").decision;
+    ++decisions_taken;
+    if (d.micros > longest_decision) longest_decision = d.micros;
+    return d;
+}
+
+void replay_decision_times(long& count, uint32_t& longest) {
+    count = decisions_taken;
+    longest = longest_decision;
+}
 
 bool replay_decides_again;
 
@@ -633,6 +648,8 @@ static void start_reading() {
     current_ready = false;
     last_clock = 0;
     seen_count = 0;
+    decisions_taken = 0;
+    longest_decision = 0;
 }
 
 static bool open_source(const char* program, const char* version, char* why) {

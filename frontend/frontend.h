@@ -66,6 +66,13 @@ struct Program {
     const char* own_usage;
 };
 
+// How late the frames of a match were released: those later than a tenth of
+// a frame, and the latest, in seconds.
+struct FrameLateness {
+    int32_t late;
+    long double latest;
+};
+
 // Front-end state, one instance each for the whole run, defined in lifecycle.cpp.
 extern const Program* current_program;  // the record of the program running, set at its start
 extern FrameClock frame_clock;          // the match's schedule, set as each match starts
@@ -75,6 +82,7 @@ extern uint16_t last_menu_key;          // the key the latest menu pass read, it
 extern int64_t frames_played;           // frames of the matches ended so far in this run
 extern int32_t matches_played;          // matches begun in this run
 extern int (*search_depth)();           // the depth the computer's search has reached; null: the tree depth
+extern FrameLateness frame_lateness;    // of the match under way, for what --info says
 
 // Key queue.
 void empty_queue(KeyQueue& queue);

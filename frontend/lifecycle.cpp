@@ -9,6 +9,7 @@
 
 const Program* current_program;
 int (*search_depth)();
+FrameLateness frame_lateness;
 FrameClock frame_clock;
 KeyQueue queue_1, queue_2;
 int16_t menu_cursor;

@@ -129,7 +129,7 @@ TEST_F(StrongRecorded, ReplaysToTheSameEnd) {
     std::ifstream in(info);
     std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(info.c_str());
-    EXPECT_NE(said.find("format 2"), std::string::npos) << said;
+    EXPECT_NE(said.find("format 3"), std::string::npos) << said;
     EXPECT_NE(said.find("\noptions: --opponent strong --think 30\n"), std::string::npos) << said;
     command = std::string(SOLO_PROGRAM) + " --opponent classic --replay " + path("run.zrec") + " 2>/dev/null";
     int refused = std::system(command.c_str());
