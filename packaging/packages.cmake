@@ -42,7 +42,20 @@ else()
 endif()
 include(CPack)
 
+# What "make install" builds: what is installed, nothing of the tests.
+add_custom_target(to_install)
+add_dependencies(to_install solo duel)
+if(ZT_DEB)
+  add_dependencies(to_install manual_pages)
+endif()
+
+# The last install rule: what the install put in place, as uninstall checks it
+# (install_receipt.txt beside the manifest).
+install(CODE "set(ZT_RECEIPT [==[${CMAKE_BINARY_DIR}/install_receipt.txt]==])")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/receipt.cmake)
+
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -DRECEIPT=${CMAKE_BINARY_DIR}/install_receipt.txt
           -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
-  COMMENT "Removing what install_manifest.txt lists" VERBATIM)
+  COMMENT "Removing what install_manifest.txt lists and the install put in place" VERBATIM)
