@@ -57,6 +57,11 @@ if(NOT ZT_SANITIZE)
   gtest_discover_tests(games_e2e_tests TEST_PREFIX install.games. DISCOVERY_TIMEOUT 60
     PROPERTIES FIXTURES_REQUIRED zt_games_installed TIMEOUT 90)
 
+  add_test(NAME install.lintian
+    COMMAND ${CMAKE_COMMAND} -DWORK=${ZT_PACKAGE_WORK} -P ${INSTALL_TESTS}/lintian.cmake)
+  set_tests_properties(install.lintian PROPERTIES FIXTURES_REQUIRED zt_packaged TIMEOUT 120
+    SKIP_REGULAR_EXPRESSION "lintian is not installed")
+
   # "make install" and "make uninstall" themselves, one at a time on a build of
   # their own that is configured with the tests and a prefix.
   set(steps setup configured quoted leftovers cleanup)

@@ -4,7 +4,8 @@
 # again with "make uninstall", which must leave exactly those other files.
 set(others games/other-game share/man/man6/other.6 share/doc/other/README share/games/other/data)
 set(ours games/solo games/duel share/games/zoltrane/gamma.zt1 share/games/zoltrane/gamma.pal
-         share/man/man6/solo.6.gz share/man/man6/duel.6.gz share/doc/zoltrane/copyright)
+         share/man/man6/solo.6.gz share/man/man6/duel.6.gz share/doc/zoltrane/copyright
+         share/doc/zoltrane/changelog.gz)
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 function(files_in folder out)
   file(GLOB_RECURSE found RELATIVE ${folder} ${folder}/*)
