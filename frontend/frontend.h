@@ -60,11 +60,13 @@ struct Program {
     const char* version;
     const char* about;         // --help: what the program is and its keys, lines ending in "\n"
     // The program's own options, or null: how many arguments from argv[i] on
-    // are one of them (0: none of its own, -1: its own but wrong), and their
-    // words in the usage (null: none).
-    int (*own_option)(int argc, char** argv, int i);
+    // are one of them (0: none of its own, -1: its own but wrong, with what is
+    // wrong in why, own_option_reason_capacity bytes), and their words in the
+    // usage (null: none).
+    int (*own_option)(int argc, char** argv, int i, char* why);
     const char* own_usage;
 };
+constexpr int own_option_reason_capacity = 160;
 
 // Front-end state, one instance each for the whole run, defined in lifecycle.cpp.
 extern const Program* current_program;  // the record of the program running, set at its start
