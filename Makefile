@@ -82,7 +82,8 @@ install: configure
 	cmake --install $(build_dir) $(if $(PREFIX),--prefix $(call quote,$(PREFIX)))
 
 # Takes away what the last install from this build put in place, as
-# build/install_manifest.txt lists it (give the same DESTDIR as then).
+# build/install_manifest.txt lists it and as it still is (give the same DESTDIR
+# as then); anything changed since is left and named.
 uninstall:
 	cmake --build $(build_dir) --target uninstall
 
