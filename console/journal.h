@@ -94,8 +94,10 @@ void note_mode(ScreenMode mode);  // a switch to the menu ends a match: flush
 bool open_replay(const char* path, const char* program, const char* version, char* why);
 bool open_replay_text(const char* bytes, size_t size, const char* program, const char* version, char* why);
 void close_replay();  // drops the recording; the state goes back to journal_off
-// The program's own options the recorded run was started with, "" for none.
+// The program's own options the recorded run was started with, "" for none,
+// and the line that holds them (0 for none).
 const char* replay_options();
+int replay_options_line();
 int replay_format();  // the recording's format
 
 // The recorded settings text, for the settings reader; present is false for a

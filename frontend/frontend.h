@@ -60,11 +60,13 @@ struct Program {
     const char* version;
     const char* about;         // --help: what the program is and its keys, lines ending in "\n"
     // The program's own options, or null: how many arguments from argv[i] on
-    // are one of them (0: none of its own, -1: its own but wrong), and their
-    // words in the usage (null: none).
-    int (*own_option)(int argc, char** argv, int i);
+    // are one of them (0: none of its own, -1: its own but wrong, with what is
+    // wrong in why, own_option_reason_capacity bytes), and their words in the
+    // usage (null: none).
+    int (*own_option)(int argc, char** argv, int i, char* why);
     const char* own_usage;
 };
+constexpr int own_option_reason_capacity = 160;
 
 // How late the frames of a match were released: those later than a tenth of
 // a frame, and the latest, in seconds.
@@ -124,8 +126,9 @@ constexpr int exit_usage = 64;  // a command line the program does not take
 // The window title: the program's name and what it is doing ("solo: menu").
 void show_program_title(const char* state);
 // The program's own options as words apart by spaces, taken as the command
-// line takes them (a recording's, or a test's); false for one it does not take.
-bool take_program_options(const Program& program, const char* options);
+// line takes them (a recording's, or a test's); false for one it does not take,
+// with what is wrong in why (own_option_reason_capacity bytes).
+bool take_program_options(const Program& program, const char* options, char* why);
 void show_match_title();  // "solo: match 1:23, 3 :: 5"
 int run_program(const Program& program, int argc = 0, char** argv = nullptr);
 

@@ -52,19 +52,20 @@ static const char* option_value(const char* name, int argc, char** argv, int i, 
 
 // --opponent classic|strong and --think MS: which computer, and how long the
 // strong one thinks.
-static int solo_option(int argc, char** argv, int i) {
+static int solo_option(int argc, char** argv, int i, char* why) {
     int used = 0;
     if (const char* value = option_value("--opponent", argc, argv, i, used)) {
         if (std::strcmp(value, "classic") == 0) opponent_kind = opponent_classic;
         else if (std::strcmp(value, "strong") == 0) opponent_kind = opponent_strong;
-        else return std::fprintf(stderr, "solo: --opponent is classic or strong, not \"%s\"\n", value), -1;
+        else return std::snprintf(why, own_option_reason_capacity, "--opponent is classic or strong, not \"%.80s\"", value), -1;
         return used;
     }
     if (const char* value = option_value("--think", argc, argv, i, used)) {
         char* end = nullptr;
         long ms = std::strtol(value, &end, 10);
         if (!value[0] || *end || ms < 1 || ms > most_think_ms)
-            return std::fprintf(stderr, "solo: --think takes milliseconds, 1 to %d, not \"%s\"\n", int(most_think_ms), value), -1;
+            return std::snprintf(why, own_option_reason_capacity, "--think takes milliseconds, 1 to %d, not \"%.80s\"",
+                                 int(most_think_ms), value), -1;
         strong_think_ms = static_cast<int32_t>(ms);
         return used;
     }

@@ -10,6 +10,7 @@
 // standard output.
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -200,17 +201,37 @@ Result play_match(int i) {
     return current;
 }
 
+// The whole of text as a decimal number within low..high: no sign where low is
+// 0, nothing after it, nothing beyond the range.
+bool read_number(const char* text, long long low, long long high, long long& value) {
+    if (!text[0] || (low >= 0 && text[0] == '-')) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text, &end, 10);
+    return *end == 0 && errno == 0 && value >= low && value <= high;
+}
+
+// A positive, finite real number, the whole of text.
+bool read_real(const char* text, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return text[0] && *end == 0 && errno == 0 && std::isfinite(value) && value > 0;
+}
+
 bool read_player(const char* text, Player& p) {
     const char* colon = std::strchr(text, ':');
     size_t name = colon ? static_cast<size_t>(colon - text) : std::strlen(text);
-    int level = colon ? std::atoi(colon + 1) : 0;
+    long long level = 0;
     if (name == 7 && std::strncmp(text, "classic", 7) == 0) {
-        p = Player{player_classic, colon ? level : 4};
-        return p.level >= 0 && p.level <= max_tree_depth;
+        if (colon && !read_number(colon + 1, 0, max_tree_depth, level)) return false;
+        p = Player{player_classic, colon ? static_cast<int>(level) : 4};
+        return true;
     }
     if (name == 6 && std::strncmp(text, "strong", 6) == 0) {
-        p = Player{player_strong, level};
-        return level >= 0 && level <= most_think_ms;
+        if (colon && !read_number(colon + 1, 0, most_think_ms, level)) return false;
+        p = Player{player_strong, static_cast<int>(level)};
+        return true;
     }
     if (name == 4 && std::strncmp(text, "idle", 4) == 0 && !colon) return p = Player{player_idle, 0}, true;
     if (name == 6 && std::strncmp(text, "random", 6) == 0 && !colon) return p = Player{player_random, 0}, true;
@@ -254,37 +275,40 @@ bool read_options(int argc, char** argv) {
         }
         if (i + 1 >= argc) return false;
         const char* v = argv[++i];
-        long n = std::strtol(v, nullptr, 10);
+        long long n = 0;
+        double real = 0;
+        auto number = [&](long long low, long long high) { return read_number(v, low, high, n); };
+        auto refused = [&]() { return std::fprintf(stderr, "tournament: refused: %s %s\n", a, v), false; };
         if (std::strcmp(a, "--a") == 0) {
-            if (!read_player(v, options.players[0])) return false;
+            if (!read_player(v, options.players[0])) return refused();
         } else if (std::strcmp(a, "--b") == 0) {
-            if (!read_player(v, options.players[1])) return false;
-        } else if (std::strcmp(a, "--matches") == 0 && n > 0 && n <= 100000) {
+            if (!read_player(v, options.players[1])) return refused();
+        } else if (std::strcmp(a, "--matches") == 0 && number(1, 100000)) {
             options.matches = static_cast<int>(n);
-        } else if (std::strcmp(a, "--seed") == 0) {
-            options.seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
-        } else if (std::strcmp(a, "--frames") == 0 && n > 0 && n <= 10000000) {
+        } else if (std::strcmp(a, "--seed") == 0 && number(0, UINT32_MAX)) {
+            options.seed = static_cast<uint32_t>(n);
+        } else if (std::strcmp(a, "--frames") == 0 && number(1, 10000000)) {
             options.frames = static_cast<int>(n);
-        } else if (std::strcmp(a, "--frags") == 0 && n >= 0 && n <= 1000000) {
+        } else if (std::strcmp(a, "--frags") == 0 && number(0, 1000000)) {
             options.frags = static_cast<int32_t>(n);
-        } else if (std::strcmp(a, "--balls") == 0 && n >= 0 && n <= ball_capacity) {
+        } else if (std::strcmp(a, "--balls") == 0 && number(0, ball_capacity)) {
             options.balls = static_cast<int>(n);
-        } else if (std::strcmp(a, "--active") == 0 && (n == 0 || n == 1)) {
+        } else if (std::strcmp(a, "--active") == 0 && number(0, 1)) {
             options.active = n == 1;
-        } else if (std::strcmp(a, "--nevtupik") == 0 && (n == 0 || n == 1)) {
+        } else if (std::strcmp(a, "--nevtupik") == 0 && number(0, 1)) {
             options.nevtupik = n == 1;
-        } else if (std::strcmp(a, "--speed") == 0 && n >= 1 && n <= 1001) {
+        } else if (std::strcmp(a, "--speed") == 0 && number(1, 1001)) {
             options.speed = static_cast<int>(n);
-        } else if (std::strcmp(a, "--walls") == 0 && n >= 0 && n <= max_wall_length) {
+        } else if (std::strcmp(a, "--walls") == 0 && number(0, max_wall_length)) {
             options.wall_length = static_cast<int>(n);
-        } else if (std::strcmp(a, "--signs") == 0 && n >= 0 && n <= 1000) {
+        } else if (std::strcmp(a, "--signs") == 0 && number(0, 1000)) {
             options.signs = static_cast<int>(n);
-        } else if (std::strcmp(a, "--jobs") == 0 && n >= 1 && n <= 256) {
+        } else if (std::strcmp(a, "--jobs") == 0 && number(1, 256)) {
             options.jobs = static_cast<int>(n);
-        } else if (std::strcmp(a, "--node-ns") == 0 && std::atof(v) > 0) {
-            options.node_ns = std::atof(v);
+        } else if (std::strcmp(a, "--node-ns") == 0 && read_real(v, real)) {
+            options.node_ns = real;
         } else {
-            return false;
+            return refused();
         }
     }
     if (options.node_ns <= 0) options.node_ns = calibrated_node_ns;
