@@ -43,6 +43,34 @@ void BM_StrongIn60ms(benchmark::State& state) {
 }
 BENCHMARK(BM_StrongIn60ms)->Arg(1)->Arg(3)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// How close to its deadline the search stops on the machine's clock: the
+// time past the deadline (the think time less its margin) and past the think
+// time itself, at the shares of 50, 30 and 10 frames a second, 8 balls.
+void BM_StrongStopPrecision(benchmark::State& state) {
+    const Position& p = position_with(8);
+    const Body* worms[2] = {&p.worms[0], &p.worms[1]};
+    const long double think = state.range(0) / 1000.0L;
+    think_clock = machine_clock;
+    double past_sum = 0, past_most = -1e9, over_most = -1e9;
+    int searches = 0;
+    for (auto _ : state) {
+        strong_overrun = 0;  // each search on its own share
+        strong_direction(p.arena, worms, p.ball_table, p.ball_count, think);
+        const double past = static_cast<double>(strong_report.seconds - think * (1 - strong_margin_share)) * 1e3;
+        const double over = static_cast<double>(strong_report.seconds - think) * 1e3;
+        past_sum += past;
+        if (past > past_most) past_most = past;
+        if (over > over_most) over_most = over;
+        searches++;
+    }
+    think_clock = clock_seconds;
+    strong_overrun = 0;
+    state.counters["past_deadline_ms"] = past_sum / searches;
+    state.counters["past_deadline_ms_most"] = past_most;
+    state.counters["over_share_ms_most"] = over_most;
+}
+BENCHMARK(BM_StrongStopPrecision)->Arg(12)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(40);
+
 // The classic search deepened one frame at a time until a search takes more
 // than 60 ms: the last depth within it, and the nodes a second at that depth.
 void BM_ClassicIn60ms(benchmark::State& state) {

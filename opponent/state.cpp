@@ -12,6 +12,7 @@ int32_t strong_think_ms;
 ThinkClock think_clock = clock_seconds;
 StrongBucket strong_table[strong_bucket_count];
 uint16_t strong_generation;
+bool strong_single_entries;
 StrongRun strong_run;
 uint64_t strong_decisions;
 long double strong_overrun;

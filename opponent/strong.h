@@ -90,6 +90,7 @@ struct StrongEntry {
     uint8_t bound : 4, move : 4;
 };
 static_assert(sizeof(StrongEntry) == 16, "four entries a cache line");
+static_assert(sizeof(StrongEntry[2]) == 32, "a bucket's two entries side by side");
 // Two entries share a bucket: one kept for the deepest search of its position
 // (the costliest to redo), one always taken by the newest, so that the many
 // shallow lines near the horizon do not wash out the few deep ones near the root.
@@ -99,6 +100,7 @@ struct StrongBucket {
 constexpr int strong_bucket_count = 1 << 19;  // a power of two (16 MiB)
 extern StrongBucket strong_table[strong_bucket_count];
 extern uint16_t strong_generation;  // one per search: older entries count as empty
+extern bool strong_single_entries;  // the table as format 2's recordings were made with
 enum Bound : uint8_t { bound_exact = 1, bound_lower = 2, bound_upper = 3 };
 void new_table_search();  // the entries of earlier searches count as empty from now on
 // The entry of this search for key, or null.

@@ -329,6 +329,7 @@ Direction strong_direction(const CellCode* arena, const Body* const worms[2], Bo
     strong_decisions++;
     const bool kept = journal_keeps_decisions();
     const bool replayed = kept && replaying();
+    strong_single_entries = replaying() && !kept;
     KeptDecision recorded{};
     if (replayed) {
         recorded = replay_decision();

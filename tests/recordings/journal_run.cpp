@@ -118,10 +118,12 @@ bool script_keys_from(const std::string& text, std::string& error) {
 
 // The strong computer's clock in these runs: the script's clock, moved on by
 // 50 ns a node searched since it last looked, so that keys typed while the
-// computer thinks come in during its search, as they would in a terminal.
+// computer thinks come in during its search, as they would in a terminal. A
+// replay of a recording that keeps every clock reading takes those.
 constexpr long double node_seconds = 50e-9L;
 
 static long double searching_clock() {
+    if (replaying()) return clock_seconds();
     static uint64_t looked_at;
     if (strong_calls < looked_at) looked_at = strong_calls;
     const long double now = clock_seconds() + static_cast<long double>(strong_calls - looked_at) * node_seconds;

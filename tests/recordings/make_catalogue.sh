@@ -3,7 +3,9 @@
 # the program's own options in NAME.options where it has some) is
 # recorded by the headless recorder into NAME.zrec, then replayed to write the
 # figures it must keep into NAME.expected. Recordings made in a terminal (a
-# NAME.zrec without keys) only get their figures from a replay again.
+# NAME.zrec without keys) only get their figures from a replay again; so does
+# solo-strong-format-2.zrec, made by an earlier solo 1.01 whose recordings kept
+# every clock reading of the strong computer's search.
 #   tests/recordings/make_catalogue.sh build/tests/journal_tool
 set -eu
 tool=$1
