@@ -234,6 +234,28 @@ TEST_F(Robust, OtherEndingSignalsAndCrashesGiveTheTerminalBack) {
     }
 }
 
+// Signals ignored when solo started (a shell's trap '' INT, nohup) stay
+// ignored: none of them ends it, each is behind a key that is answered, and it
+// quits as usual.
+TEST_F(Robust, EndingSignalsIgnoredAtTheStartStayIgnored) {
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    type_line("sh -c \"trap '' INT TERM HUP QUIT USR1 USR2 ALRM PIPE; exec " + solo + "\"");
+    ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
+    int pid = program_pid();
+    ASSERT_GT(pid, 0);
+    bool on_quit = false;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(sig));
+        ASSERT_EQ(kill(pid, sig), 0);
+        keys({on_quit ? "Up" : "Down"});
+        on_quit = !on_quit;
+        ASSERT_NO_FATAL_FAILURE(wait_for_at(on_quit ? 5 : 4, 1, "☻"));
+    }
+    keys({"C-c", "Down", "Enter"});
+    ASSERT_NO_FATAL_FAILURE(expect_exit_status(0));
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
+}
+
 // A file-size limit of nothing: saving on Quit fails as a write does, with the
 // report and its line, exit status 27 (EFBIG), the terminal given back, the
 // old file whole and no temporary file beside it.
@@ -324,6 +346,34 @@ TEST_F(Robust, StoppedProgramHoldsTheMatch) {
     EXPECT_GE(clock, 1);
     EXPECT_LE(clock, 2) << "moved by less than a second, so at most one tick";
     EXPECT_TRUE(worm_2_in_column(19)) << "worm 2 runs on up its column";
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    keys({"Down", "Enter"});
+    ASSERT_NO_FATAL_FAILURE(expect_exit_status(0));
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
+}
+
+// A stop from outside under a shell with job control: the shell says
+// "Stopped" over the field and prompts. Its fg continues solo, which draws the
+// whole field again, nothing of the shell's left on it. (solo's terminal modes
+// are still in force: the shell takes the line at a line feed.)
+TEST_F(Robust, AContinueAfterAStopFromOutsideDrawsTheFieldAgain) {
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    ASSERT_NO_FATAL_FAILURE(run_solo_from_shell());
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    int pid = program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    ASSERT_NO_FATAL_FAILURE(wait_for("Stopped"));
+    ASSERT_NO_FATAL_FAILURE(wait_for("zt-prompt>"));
+    ASSERT_TRUE(tmux_type(tmux, "fg"));
+    keys({"C-j"});
+    auto shell_gone = [](const std::string& s) {
+        return s.find("Stopped") == std::string::npos && s.find("zt-prompt>") == std::string::npos;
+    };
+    EXPECT_TRUE(tmux_wait_until(tmux, shell_gone, wait_seconds, &screen)) << "the shell's lines stay over the field\n"
+                                                                          << screen;
+    ASSERT_NO_FATAL_FAILURE(wait_for_field());
     keys({"F10"});
     ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
     keys({"Down", "Enter"});
