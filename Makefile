@@ -11,7 +11,7 @@ PROGRAMS_ONLY := -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZT_BENCH=OFF \
 	-DCPACK_OUTPUT_FILE_PREFIX=$(abspath $(PACKAGE)) $(PACKAGE_OPTIONS)
 GAMES_LAYOUT := -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games
 
-.PHONY: all configure build play test test-tools bench tournament install uninstall package clean
+.PHONY: all configure build play test test-tools checked bench tournament install uninstall package clean
 
 all: build
 
@@ -47,13 +47,24 @@ test-tools: build
 
 # Every test twice: the release build, then a clang build under AddressSanitizer
 # and UndefinedBehaviorSanitizer that also runs the settings fuzzer for a while.
-# A test that builds the project again takes its parallelism from JOBS too.
+# The checked tree is built while the release tests run (its output kept in
+# build/checked.log, shown when it fails); the timing test waits until nothing
+# else runs. A test that builds the project again takes its parallelism from
+# JOBS too.
+CTEST = CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --output-on-failure --no-tests=error -j $(JOBS)
+
 test: test-tools
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	$(MAKE) --no-print-directory checked > $(BUILD)/checked.log 2>&1 & checked=$$!; \
+	$(CTEST) --test-dir $(BUILD) -LE timing; release=$$?; \
+	if ! wait $$checked; then cat $(BUILD)/checked.log; echo "the checked build failed" >&2; exit 1; fi; \
+	[ $$release -eq 0 ]
+	ctest --test-dir $(BUILD) --output-on-failure -L timing
+	$(CTEST) --test-dir $(CHECKED)
+
+checked:
 	cmake -S . -B $(CHECKED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DZT_SANITIZE=ON -DZT_FUZZ=ON
 	cmake --build $(CHECKED) -j $(JOBS)
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --test-dir $(CHECKED) --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: build
 	@if [ -f $(BUILD)/bench-missing.txt ]; then \
