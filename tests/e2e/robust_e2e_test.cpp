@@ -2,6 +2,7 @@
 // or shrinks, a stop, the signals that end a program, and bytes that are no keys.
 #include <dirent.h>
 #include <signal.h>
+#include <algorithm>
 #include <cstring>
 #include <chrono>
 #include <random>
@@ -364,12 +365,21 @@ TEST_F(Robust, AContinueAfterAStopFromOutsideDrawsTheFieldAgain) {
     int pid = program_pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
-    ASSERT_NO_FATAL_FAILURE(wait_for("Stopped"));
-    ASSERT_NO_FATAL_FAILURE(wait_for("zt-prompt>"));
+    // The shell writes from where solo left the cursor: its lines may wrap.
+    auto unwrapped = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
+        return s;
+    };
+    auto shell_shown = [&](const std::string& s) {
+        std::string all = unwrapped(s);
+        return all.find("Stopped") != std::string::npos && all.find("zt-prompt>") != std::string::npos;
+    };
+    ASSERT_TRUE(tmux_wait_until(tmux, shell_shown, wait_seconds, &screen)) << "no Stopped and prompt in\n" << screen;
     ASSERT_TRUE(tmux_type(tmux, "fg"));
     keys({"C-j"});
-    auto shell_gone = [](const std::string& s) {
-        return s.find("Stopped") == std::string::npos && s.find("zt-prompt>") == std::string::npos;
+    auto shell_gone = [&](const std::string& s) {
+        std::string all = unwrapped(s);
+        return all.find("Stopped") == std::string::npos && all.find("zt-prompt>") == std::string::npos;
     };
     EXPECT_TRUE(tmux_wait_until(tmux, shell_gone, wait_seconds, &screen)) << "the shell's lines stay over the field\n"
                                                                           << screen;
