@@ -3,6 +3,8 @@ JOBS ?= $(shell nproc)
 BUILD := build
 CHECKED := build-checked
 PACKAGE := build-package
+COVERAGE := build-coverage
+GAME_FOLDERS := field console navigation engine opponent frontend solo duel
 PREFIX ?= /usr/local
 # The packages' builds: the players' programs alone, nothing for the tests, and
 # whatever a packager adds in PACKAGE_OPTIONS.
@@ -11,7 +13,7 @@ PROGRAMS_ONLY := -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZT_BENCH=OFF \
 	-DCPACK_OUTPUT_FILE_PREFIX=$(abspath $(PACKAGE)) $(PACKAGE_OPTIONS)
 GAMES_LAYOUT := -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games
 
-.PHONY: all configure build play test test-tools checked bench tournament install uninstall package clean
+.PHONY: all configure build play test test-tools checked coverage bench tournament install uninstall package clean
 
 all: build
 
@@ -66,6 +68,24 @@ checked:
 		-DZT_SANITIZE=ON -DZT_FUZZ=ON
 	cmake --build $(CHECKED) -j $(JOBS)
 
+# The unit tests and the catalogue of recordings on a gcc build with coverage
+# counters (not the end-to-end tests: they run the programs in a terminal);
+# gcovr counts the lines and branches of the game's folders that they ran,
+# leaving out the branches only an exception takes. The lines file by file:
+# build-coverage/coverage.html.
+coverage:
+	@command -v gcovr >/dev/null || { echo "make coverage needs gcovr (Debian: gcovr)" >&2; exit 1; }
+	cmake -S . -B $(COVERAGE) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DZT_BENCH=OFF \
+		-DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage
+	cmake --build $(COVERAGE) -j $(JOBS)
+	find $(COVERAGE) -name '*.gcda' -delete
+	ctest --test-dir $(COVERAGE) --output-on-failure --no-tests=error -j $(JOBS) -E '^(e2e|install|tools)[.]'
+	gcovr -r . --object-directory $(COVERAGE) --exclude-directories '$(COVERAGE)/CMakeFiles' -j $(JOBS) \
+		--exclude-throw-branches \
+		$(foreach d,$(GAME_FOLDERS),--filter '$(d)/') \
+		--json-summary $(COVERAGE)/coverage.json --html-details $(COVERAGE)/coverage.html
+	tools/coverage_by_folder.py $(COVERAGE)/coverage.json $(GAME_FOLDERS)
+
 bench: build
 	@if [ -f $(BUILD)/bench-missing.txt ]; then \
 		echo "make bench needs $$(cat $(BUILD)/bench-missing.txt)" >&2; exit 1; fi
@@ -92,7 +112,7 @@ package:
 # The player's settings live outside the build folders (see play), so this
 # takes nothing of theirs.
 clean:
-	rm -rf $(BUILD) $(CHECKED) $(PACKAGE)
+	rm -rf $(BUILD) $(CHECKED) $(PACKAGE) $(COVERAGE)
 
 # The computers' tables: strong against classic and against idle and random
 # worms, headless and the same from the same seed (tools/tables.sh says which).
