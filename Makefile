@@ -49,14 +49,14 @@ test-tools: build
 
 # Every test twice: the release build, then a clang build under AddressSanitizer
 # and UndefinedBehaviorSanitizer that also runs the settings fuzzer for a while.
-# The checked tree is built while the release tests run (its output kept in
-# build/checked.log, shown when it fails); the timing test waits until nothing
-# else runs. A test that builds the project again takes its parallelism from
+# The checked tree is built while the release tests run, at a lower priority so
+# that it takes only what they leave (its output kept in build/checked.log,
+# shown when it fails); the timing test waits until nothing else runs. A test that builds the project again takes its parallelism from
 # JOBS too.
 CTEST = CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test: test-tools
-	$(MAKE) --no-print-directory checked > $(BUILD)/checked.log 2>&1 & checked=$$!; \
+	nice -n 10 $(MAKE) --no-print-directory checked > $(BUILD)/checked.log 2>&1 & checked=$$!; \
 	$(CTEST) --test-dir $(BUILD) -LE timing; release=$$?; \
 	if ! wait $$checked; then cat $(BUILD)/checked.log; echo "the checked build failed" >&2; exit 1; fi; \
 	[ $$release -eq 0 ]

@@ -16,6 +16,7 @@ foreach(recording ${RECORDINGS})
   get_filename_component(name ${recording} NAME_WE)
   string(REGEX REPLACE "\\.zrec$" ".expected" expected ${recording})
   add_test(NAME recording.${name} COMMAND journal_tool check ${recording} ${expected})
+  set_tests_properties(recording.${name} PROPERTIES COST 2)  # a deep search takes seconds
 endforeach()
 
 # Recording in one tmux pane and replaying in another: the real solo.
