@@ -3,6 +3,8 @@ JOBS ?= $(shell nproc)
 BUILD := build
 CHECKED := build-checked
 PACKAGE := build-package
+COVERAGE := build-coverage
+GAME_FOLDERS := field console navigation engine opponent frontend solo duel
 # PREFIX: where make install puts the game; unset, the build's own prefix
 # (CMAKE_INSTALL_PREFIX as configured, /usr/local unless given).
 # MAINTAINER: the .deb's "Name <address>"; unset, a placeholder the build warns of.
@@ -23,9 +25,10 @@ PROGRAMS_ONLY = -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZT_BENCH=OFF \
 GAMES_LAYOUT := -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games
 build_dir = $(call quote,$(BUILD))
 checked_dir = $(call quote,$(CHECKED))
+coverage_dir = $(call quote,$(COVERAGE))
 jobs = $(call quote,$(JOBS))
 
-.PHONY: all configure build play test test-tools bench tournament install uninstall package clean
+.PHONY: all configure build play test test-tools checked coverage bench tournament install uninstall package clean
 
 all: build
 
@@ -61,13 +64,42 @@ test-tools: build
 
 # Every test twice: the release build, then a clang build under AddressSanitizer
 # and UndefinedBehaviorSanitizer that also runs the settings fuzzer for a while.
-# A test that builds the project again takes its parallelism from JOBS too.
+# The checked tree is built while the release tests run, at a lower priority so
+# that it takes only what they leave (its output kept in build/checked.log,
+# shown when it fails); the timing test waits until nothing else runs. A test
+# that builds the project again takes its parallelism from JOBS too.
+CTEST = CMAKE_BUILD_PARALLEL_LEVEL=$(jobs) ctest --output-on-failure --no-tests=error -j $(jobs)
+
 test: test-tools
-	CMAKE_BUILD_PARALLEL_LEVEL=$(jobs) ctest --test-dir $(build_dir) --output-on-failure --no-tests=error -j $(jobs)
+	nice -n 10 $(MAKE) --no-print-directory checked > $(build_dir)/checked.log 2>&1 & checked=$$!; \
+	$(CTEST) --test-dir $(build_dir) -LE timing; release=$$?; \
+	if ! wait $$checked; then cat $(build_dir)/checked.log; echo "the checked build failed" >&2; exit 1; fi; \
+	[ $$release -eq 0 ]
+	ctest --test-dir $(build_dir) --output-on-failure -L timing
+	$(CTEST) --test-dir $(checked_dir)
+
+checked:
 	cmake -S . -B $(checked_dir) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DZT_SANITIZE=ON -DZT_FUZZ=ON
 	cmake --build $(checked_dir) -j $(jobs)
-	CMAKE_BUILD_PARALLEL_LEVEL=$(jobs) ctest --test-dir $(checked_dir) --output-on-failure --no-tests=error -j $(jobs)
+
+# The unit tests and the catalogue of recordings on a gcc build with coverage
+# counters (not the end-to-end tests: they run the programs in a terminal);
+# gcovr counts the lines and branches of the game's folders that they ran,
+# leaving out the branches only an exception takes. The lines file by file:
+# build-coverage/coverage.html.
+coverage:
+	@command -v gcovr >/dev/null || { echo "make coverage needs gcovr (Debian: gcovr)" >&2; exit 1; }
+	cmake -S . -B $(coverage_dir) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DZT_BENCH=OFF \
+		-DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage
+	cmake --build $(coverage_dir) -j $(jobs)
+	find $(coverage_dir) -name '*.gcda' -delete
+	ctest --test-dir $(coverage_dir) --output-on-failure --no-tests=error -j $(jobs) -E '^(e2e|install|tools)[.]'
+	gcovr -r . --object-directory $(coverage_dir) --exclude-directories $(coverage_dir)/CMakeFiles -j $(jobs) \
+		--exclude-throw-branches \
+		$(foreach d,$(GAME_FOLDERS),--filter '$(d)/') \
+		--json-summary $(coverage_dir)/coverage.json --html-details $(coverage_dir)/coverage.html
+	tools/coverage_by_folder.py $(coverage_dir)/coverage.json $(GAME_FOLDERS)
 
 bench: build
 	@if [ -f $(build_dir)/bench-missing.txt ]; then \
@@ -98,7 +130,7 @@ package:
 # The player's settings live outside the build folders (see play), so this
 # takes nothing of theirs.
 clean:
-	rm -rf $(build_dir) $(checked_dir) $(call quote,$(PACKAGE))
+	rm -rf $(build_dir) $(checked_dir) $(call quote,$(PACKAGE)) $(coverage_dir)
 
 # The computers' tables: strong against classic and against idle and random
 # worms, headless and the same from the same seed (tools/tables.sh says which).

@@ -17,15 +17,20 @@ static TerminalCell cell_of(char32_t glyph, int foreground, int background) {
 
 // The higher colour number goes to the foreground: black stays the background,
 // which keeps neighbouring cells in one colour pair, and a bright colour is
-// shown where even an 8-colour terminal has it.
+// shown where even an 8-colour terminal has it. Such a terminal has no bright
+// backgrounds: of two bright halves the background one is shown dim there, and
+// dark grey, dim black, is kept to the foreground.
 TerminalCell pair_cells(ScreenCell top, ScreenCell bottom, bool has_bottom, bool bright_backgrounds) {
     int upper = half_colour(top), lower = has_bottom ? half_colour(bottom) : 0;
     if (upper == lower) {
         if (upper >= 8 && !bright_backgrounds) return cell_of(full_block, upper, 0);
         return cell_of(' ', upper, upper);
     }
-    if (upper > lower) return cell_of(upper_half, upper, lower);
-    return cell_of(lower_half, lower, upper);
+    bool upper_in_front = upper > lower;
+    if (!bright_backgrounds && (upper == 8 || lower == 8)) upper_in_front = upper == 8;
+    int front = upper_in_front ? upper : lower, back = upper_in_front ? lower : upper;
+    if (!bright_backgrounds) back &= 7;
+    return cell_of(upper_in_front ? upper_half : lower_half, front, back);
 }
 
 // Words are letters, digits and punctuation. The field is drawn with faces,

@@ -118,9 +118,6 @@ void read_settings(const char* path, int line_count);
 void read_recorded_settings(int line_count);
 void write_settings(const char* path, int line_count);
 extern const char* settings_program;  // the name those lines start with
-// Called by a write, when it is set, once the new text is written and before the
-// old is cut or replaced: a test stops or slows a writer there.
-extern void (*settings_written_hook)();
 
 // The file to use, into path (settings_path_capacity bytes): name in the current
 // folder when there is one; else the per-user file, copied there from the

@@ -222,8 +222,6 @@ static void sync_folder(const char* target, const char* doing) {
     if (synced != 0 && code != EINVAL) fail_errno(code, HERE, doing, folder);  // EINVAL: cannot be synced
 }
 
-void (*settings_written_hook)();
-
 // The file being replaced, open and locked against the other writers of it
 // until it is closed, on every way out (a fatal report that unwinds under the
 // tests included).
@@ -278,7 +276,6 @@ static int open_locked(const char* target, struct stat& opened, const char* doin
 static void rewrite_in_place(LockedFile& file, const char* target, const char* text, size_t length,
                              const char* doing) {
     bool written = write_all(file.fd, text, length, 0);
-    if (written && settings_written_hook) settings_written_hook();
     if (!written || ftruncate(file.fd, off_t(length)) != 0 || fsync(file.fd) != 0) {
         int code = errno;
         file.close_now();
@@ -342,7 +339,6 @@ static void save_settings_text(const char* path, const char* text, size_t length
         return;
     }
     if (!write_all(temp_fd, text, length, 0)) fail_temporary(temp_fd, temp, target, doing);
-    if (settings_written_hook) settings_written_hook();
     if (fsync(temp_fd) != 0 || fchmod(temp_fd, mode) != 0) fail_temporary(temp_fd, temp, target, doing);
     if (close(temp_fd) != 0) fail_temporary(-1, temp, target, doing);
     if (rename(temp, target) != 0) fail_temporary(-1, temp, target, doing);

@@ -42,6 +42,40 @@ TEST(CompactPairs, TwoPageCellsGiveOneGlyphAndItsTwoColours) {
     }
 }
 
+// Any two colours one above the other: each half shows its own. An 8-colour
+// terminal has no bright backgrounds, so there a half in the background is
+// shown in the dim form of its colour, and only black is shown black.
+TEST(CompactPairs, EveryColourShowsInEitherHalf) {
+    for (bool bright_backgrounds : {true, false}) {
+        for (int above = 0; above < 16; ++above) {
+            for (int below = 0; below < 16; ++below) {
+                SCOPED_TRACE(std::to_string(above) + " over " + std::to_string(below) +
+                             (bright_backgrounds ? ", 16 colours" : ", 8 colours"));
+                TerminalCell cell = pair_cells(word(uint8_t(above), wall), word(uint8_t(below), wall), true,
+                                               bright_backgrounds);
+                int foreground = cell.attribute & 15, background = cell.attribute >> 4;
+                if (!bright_backgrounds) {
+                    EXPECT_LT(background, 8);
+                }
+                bool top_in_front = cell.glyph == upper_half || cell.glyph == full_block;
+                bool bottom_in_front = cell.glyph == lower_half || cell.glyph == full_block;
+                struct Half {
+                    int colour;
+                    bool in_front;
+                } halves[] = {{above, top_in_front}, {below, bottom_in_front}};
+                for (const Half& half : halves) {
+                    int shown = half.in_front ? foreground : background;
+                    int expected = half.in_front || bright_backgrounds ? half.colour : half.colour & 7;
+                    EXPECT_EQ(shown, expected) << (half.in_front ? "in front" : "behind");
+                    if (half.colour != 0) {
+                        EXPECT_NE(shown, 0) << "a colour shown black";
+                    }
+                }
+            }
+        }
+    }
+}
+
 std::vector<ScreenCell> row_of(std::initializer_list<uint8_t> codes) {
     std::vector<ScreenCell> row;
     for (uint8_t code : codes) row.push_back(word(0x07, code));

@@ -76,6 +76,40 @@ std::string compact_mismatch(const TmuxScreen& full, const TmuxScreen& compact) 
     return "";
 }
 
+// The same on a terminal of 8 colours, whose bright foregrounds are bold and
+// which has no bright backgrounds: a half in front shows its colour, a half
+// behind the dim form of its colour, and dark grey (dim black) is never behind.
+int colour_of_8(const TmuxCell& cell, bool in_front) { return in_front ? foreground(cell) + (cell.bold ? 8 : 0) : background(cell); }
+
+std::string compact_mismatch_8(const TmuxScreen& full, const TmuxScreen& compact) {
+    if (full.size() < 50 || compact.size() < size_t(compact_rows)) return "a screen too small";
+    for (int column = 0; column < 80; ++column)
+        if (!same_cell(full[0][column], compact[0][column])) return "status line, column " + std::to_string(column);
+    for (int t = 1; t < compact_rows; ++t)
+        for (int column = 0; column < 80; ++column) {
+            auto colour = [&](int row) {
+                const TmuxCell& cell = full[row][column];
+                return colour_of_8(cell, cell.glyph != " " && cell.glyph != "\u00a0");
+            };
+            int top = colour(2 * t - 1);
+            bool has_bottom = 2 * t < 50;
+            int bottom = has_bottom ? colour(2 * t) : 0;
+            const TmuxCell& cell = compact[t][column];
+            bool blocks = cell.glyph == "▀" || cell.glyph == "▄" || cell.glyph == "█" || cell.glyph == " ";
+            bool top_in_front = cell.glyph == "▀" || cell.glyph == "█";
+            bool bottom_in_front = cell.glyph == "▄" || cell.glyph == "█";
+            auto shows = [&](int wanted, bool in_front) {
+                int shown = colour_of_8(cell, in_front);
+                return in_front ? shown == wanted : wanted != 8 && shown == (wanted & 7);
+            };
+            if (!blocks || !shows(top, top_in_front) || (has_bottom && !shows(bottom, bottom_in_front)))
+                return "row " + std::to_string(t) + " column " + std::to_string(column) + ": \"" + cell.glyph + "\" " +
+                       std::to_string(colour_of_8(cell, true)) + " on " + std::to_string(background(cell)) + " for " +
+                       std::to_string(top) + " over " + std::to_string(bottom);
+        }
+    return "";
+}
+
 struct Game {
     const char* program;
     const char* settings_file;
@@ -91,14 +125,16 @@ protected:
     const Game& game;
 
     // The program in a pane of the given size, after the shell set a title of its own.
-    void start_sized(int columns, int rows, const std::string& options = "", const char* settings = nullptr) {
+    void start_sized(int columns, int rows, const std::string& options = "", const char* settings = nullptr,
+                     const std::string& environment = "") {
         write_settings(settings ? settings : game.settings);
         std::string command = "printf '\\033]2;" + std::string(title_before) + "\\007'; env -u HOME -u XDG_CONFIG_HOME " +
-                              program + options + "; echo $? > exit_status";
+                              environment + program + options + "; echo $? > exit_status";
         ASSERT_TRUE(tmux_start(tmux, command, columns, rows, folder));
     }
-    void start_in_menu_sized(int columns, int rows, const std::string& options = "", const char* settings = nullptr) {
-        ASSERT_NO_FATAL_FAILURE(start_sized(columns, rows, options, settings));
+    void start_in_menu_sized(int columns, int rows, const std::string& options = "", const char* settings = nullptr,
+                             const std::string& environment = "") {
+        ASSERT_NO_FATAL_FAILURE(start_sized(columns, rows, options, settings, environment));
         ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
     }
     TmuxScreen paused_screen() {
@@ -234,6 +270,30 @@ TEST_F(Compact, ViewCompactDrawsCompactInAFullSizeTerminal) {
     for (int row = compact_rows; row < 50; ++row)
         for (int column = 0; column < 80; ++column)
             ASSERT_EQ(cells[row][column].glyph, " ") << "row " << row << " column " << column;
+    keys({"x", "F10"});
+    ASSERT_NO_FATAL_FAILURE(back_to_menu_and_quit());
+}
+
+// Dark grey walls nine rows long on a field filling with yellow hard signs at
+// full speed: where a wall's last row meets a sign two bright colours share a
+// terminal cell, and on a terminal of 8 colours every half still shows.
+TEST_F(Compact, AnEightColourTerminalShowsEveryHalf) {
+    const char dark_walls[] = "0\r\n4\r\n2\r\n15\r\n14\r\n8\r\n1001\r\n4000\r\n0\r\n9\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
+    ASSERT_NO_FATAL_FAILURE(start_in_menu_sized(80, 50, "", dark_walls, "TERM=screen "));
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:03"));
+    TmuxScreen full = paused_screen();
+    ASSERT_GE(full.size(), 50u);
+    int wall_over_sign = 0;
+    for (int column = 35; column <= 44; ++column)
+        wall_over_sign += full[9][column].glyph == "█" && full[10][column].glyph == "ъ";
+    ASSERT_GT(wall_over_sign, 0) << "no wall above a sign to try\n" << tmux_capture(tmux);
+
+    ASSERT_TRUE(tmux_resize(tmux, 80, compact_rows));
+    TmuxScreen compact;
+    bool drawn = tmux_wait_until_styled(
+        tmux, [&](const TmuxScreen& s) { return compact_mismatch_8(full, s).empty(); }, wait_seconds, &compact);
+    EXPECT_TRUE(drawn) << compact_mismatch_8(full, compact) << "\n" << tmux_capture(tmux);
     keys({"x", "F10"});
     ASSERT_NO_FATAL_FAILURE(back_to_menu_and_quit());
 }

@@ -16,7 +16,8 @@ zt_target(tmux_orphan)
 set_target_properties(tmux_orphan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
 
 # One end-to-end test program: NAME_e2e_test.cpp, told where each of PROGRAMS is
-# as PROGRAM_PROGRAM (upper case), with the tests' time limit.
+# as PROGRAM_PROGRAM (upper case), with the tests' time limit. They take seconds
+# each, the unit tests milliseconds: they are started first.
 function(zt_e2e_test name timeout)
   set(target e2e_${name}_tests)
   add_executable(${target} ${E2E_DIR}/${name}_e2e_test.cpp)
@@ -29,7 +30,7 @@ function(zt_e2e_test name timeout)
   endforeach()
   zt_target(${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
-  gtest_discover_tests(${target} TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
+  gtest_discover_tests(${target} TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} COST 2)
 endfunction()
 
 zt_e2e_test(tmux 60 tmux_orphan)

@@ -2,6 +2,7 @@
 // or shrinks, a stop, the signals that end a program, and bytes that are no keys.
 #include <dirent.h>
 #include <signal.h>
+#include <algorithm>
 #include <cstring>
 #include <chrono>
 #include <random>
@@ -234,6 +235,28 @@ TEST_F(Robust, OtherEndingSignalsAndCrashesGiveTheTerminalBack) {
     }
 }
 
+// Signals ignored when solo started (a shell's trap '' INT, nohup) stay
+// ignored: none of them ends it, each is behind a key that is answered, and it
+// quits as usual.
+TEST_F(Robust, EndingSignalsIgnoredAtTheStartStayIgnored) {
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    type_line("sh -c \"trap '' INT TERM HUP QUIT USR1 USR2 ALRM PIPE; exec " + solo + "\"");
+    ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
+    int pid = program_pid();
+    ASSERT_GT(pid, 0);
+    bool on_quit = false;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(sig));
+        ASSERT_EQ(kill(pid, sig), 0);
+        keys({on_quit ? "Up" : "Down"});
+        on_quit = !on_quit;
+        ASSERT_NO_FATAL_FAILURE(wait_for_at(on_quit ? 5 : 4, 1, "☻"));
+    }
+    keys({"C-c", "Down", "Enter"});
+    ASSERT_NO_FATAL_FAILURE(expect_exit_status(0));
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
+}
+
 // A file-size limit of nothing: saving on Quit fails as a write does, with the
 // report and its line, exit status 27 (EFBIG), the terminal given back, the
 // old file whole and no temporary file beside it.
@@ -331,6 +354,43 @@ TEST_F(Robust, StoppedProgramHoldsTheMatch) {
     ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
 }
 
+// A stop from outside under a shell with job control: the shell says
+// "Stopped" over the field and prompts. Its fg continues solo, which draws the
+// whole field again, nothing of the shell's left on it. (solo's terminal modes
+// are still in force: the shell takes the line at a line feed.)
+TEST_F(Robust, AContinueAfterAStopFromOutsideDrawsTheFieldAgain) {
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    ASSERT_NO_FATAL_FAILURE(run_solo_from_shell());
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    int pid = program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    // The shell writes from where solo left the cursor: its lines may wrap.
+    auto unwrapped = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
+        return s;
+    };
+    auto shell_shown = [&](const std::string& s) {
+        std::string all = unwrapped(s);
+        return all.find("Stopped") != std::string::npos && all.find("zt-prompt>") != std::string::npos;
+    };
+    ASSERT_TRUE(tmux_wait_until(tmux, shell_shown, wait_seconds, &screen)) << "no Stopped and prompt in\n" << screen;
+    ASSERT_TRUE(tmux_type(tmux, "fg"));
+    keys({"C-j"});
+    auto shell_gone = [&](const std::string& s) {
+        std::string all = unwrapped(s);
+        return all.find("Stopped") == std::string::npos && all.find("zt-prompt>") == std::string::npos;
+    };
+    EXPECT_TRUE(tmux_wait_until(tmux, shell_gone, wait_seconds, &screen)) << "the shell's lines stay over the field\n"
+                                                                          << screen;
+    ASSERT_NO_FATAL_FAILURE(wait_for_field());
+    keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
+    keys({"Down", "Enter"});
+    ASSERT_NO_FATAL_FAILURE(expect_exit_status(0));
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back());
+}
+
 // The same for SIGSTOP, which solo cannot see coming, until SIGCONT. (A SIGTSTP
 // from outside does not stop a pane's program without a job-control shell:
 // its process group is orphaned.)
@@ -381,30 +441,67 @@ protected:
     std::mt19937 random{14};
     Clock::time_point read_at;
 
-    // The match clock as it shows now, and when it was read.
-    int clock_now() {
-        screen = tmux_capture(tmux);
-        read_at = Clock::now();
-        return match_clock();
+    static bool status_line_shown(const std::string& s) { return tmux_text(s, 0, 56, 24) == "http://zoltrane.invalid/"; }
+    // The match clock of a screen, in seconds; -1 where the match is not on show.
+    static int clock_of(const std::string& s) {
+        std::string clock = tmux_text(s, 0, 16, 6);
+        size_t colon = clock.find(':');
+        if (!status_line_shown(s) || colon == std::string::npos) return -1;
+        return std::atoi(clock.c_str()) * 60 + std::atoi(clock.c_str() + colon + 1);
     }
-    void run_a_while() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700 + random() % 900));
+    // The match clock's next tick, seen from one capture to the next: the second
+    // it shows then, and in read_at when it was seen; -1 when none came.
+    int next_tick() {
+        int shown = -1, ticked = -1;
+        tmux_wait_until(
+            tmux,
+            [&](const std::string& s) {
+                int now = clock_of(s);
+                read_at = Clock::now();
+                if (now >= 0 && shown >= 0 && now != shown) ticked = now;
+                if (now >= 0) shown = now;
+                return ticked >= 0;
+            },
+            wait_seconds, &screen);
+        return ticked;
     }
-    // The clock read before a stop and a second after it, the stop's length
-    // known: it moved by the time the match ran, within the second it shows.
-    void expect_clock_ran(int before, Clock::time_point before_at, double stopped) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        int after = clock_now();
-        double ran = std::chrono::duration<double>(read_at - before_at).count() - stopped;
-        std::printf("stopped %.1f s: the clock moved from %d s to %d s in %.2f s of running\n", stopped, before,
+    // After a stop: the match running on screen again (its field changed since
+    // it came back), then the clock's next tick. A clock that counted the stop
+    // jumps before that, so the tick shows the second as it counts it.
+    int tick_after_continue() {
+        std::string first;
+        auto field = [](const std::string& s) { return s.substr(s.find('\n') + 1); };
+        bool running = tmux_wait_until(
+            tmux,
+            [&](const std::string& s) {
+                if (!status_line_shown(s)) return false;
+                if (first.empty()) first = s;
+                return field(s) != field(first);
+            },
+            wait_seconds, &screen);
+        EXPECT_TRUE(running) << "the match never ran again\n" << screen;
+        return next_tick();
+    }
+    // A moment within the next half second: wherever it falls, waiting, drawing or searching.
+    void run_a_while() { std::this_thread::sleep_for(std::chrono::milliseconds(random() % 500)); }
+    // From one tick of the match clock to another: it moved by the time the
+    // match ran, the stop's length left out, within what reading the screen
+    // takes. A stop of a second counted as playing time, or lost time played,
+    // is well outside.
+    void expect_clock_ran(int before, Clock::time_point before_at, int after, Clock::time_point after_at,
+                          double stopped) {
+        constexpr double reading = 0.35;
+        double ran = std::chrono::duration<double>(after_at - before_at).count() - stopped;
+        std::printf("stopped %.2f s: the clock moved from %d s to %d s in %.2f s of running\n", stopped, before,
                     after, ran);
-        EXPECT_LE(after - before, ran + 1.25) << "the stop counted as playing time";
-        EXPECT_GE(after - before, ran - 1.25) << "time played lost";
+        ASSERT_GE(before, 0) << "no tick before the stop\n" << screen;
+        ASSERT_GE(after, 0) << "no tick after the stop\n" << screen;
+        EXPECT_NEAR(after - before, ran, reading) << "the stop counted as playing time, or time played lost";
     }
 };
 
-// Ctrl-Z for ten seconds, then fg, again and again: the match clock moves by
-// the time the match ran, not by the stop.
+// Ctrl-Z for a second, then fg, again and again: the match clock moves by the
+// time the match ran, not by the stop.
 TEST_F(FastMatch, SuspendAtFullSpeedHoldsTheMatch) {
     write_settings(fast_settings);
     ASSERT_TRUE(tmux_start(tmux, "exec env PS1='zt-prompt> ' /bin/sh", 80, 50, folder));
@@ -414,22 +511,23 @@ TEST_F(FastMatch, SuspendAtFullSpeedHoldsTheMatch) {
     int pid = program_pid();
     ASSERT_GT(pid, 0);
     ASSERT_NO_FATAL_FAILURE(wait_for_at(0, 16, "  0:03"));  // the worms grown, the frames late
+    int before = next_tick();  // each stop from a tick to a tick, the next from there
+    Clock::time_point before_at = read_at;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("stop " + std::to_string(round + 1));
         run_a_while();
-        int before = clock_now();
-        Clock::time_point before_at = read_at;
-        ASSERT_GE(before, 0) << screen;
         keys({"C-z"});
         ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
-        while (process_state(pid) != 'T') std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (process_state(pid) != 'T') std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Clock::time_point stopped_at = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         ASSERT_EQ(process_state(pid), 'T');
         type_line("fg");
         double stopped = seconds_since(stopped_at);
-        ASSERT_NO_FATAL_FAILURE(wait_for_field());
-        ASSERT_NO_FATAL_FAILURE(expect_clock_ran(before, before_at, stopped));
+        int after = tick_after_continue();
+        ASSERT_NO_FATAL_FAILURE(expect_clock_ran(before, before_at, after, read_at, stopped));
+        before = after;
+        before_at = read_at;
     }
     keys({"F10"});
     ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));
@@ -443,19 +541,21 @@ TEST_F(FastMatch, SigstopAtFullSpeedHoldsTheMatch) {
     ASSERT_NO_FATAL_FAILURE(start_match());
     int pid = pane_program_pid();
     ASSERT_GT(pid, 0);
+    int before = next_tick();  // each stop from a tick to a tick, the next from there
+    Clock::time_point before_at = read_at;
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("stop " + std::to_string(round + 1));
         run_a_while();
-        int before = clock_now();
-        Clock::time_point before_at = read_at;
-        ASSERT_GE(before, 0) << screen;
         ASSERT_EQ(kill(pid, SIGSTOP), 0);
         while (process_state(pid) != 'T') std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Clock::time_point stopped_at = Clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500 + random() % 1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000 + random() % 500));
         ASSERT_EQ(kill(pid, SIGCONT), 0);
         double stopped = seconds_since(stopped_at);
-        ASSERT_NO_FATAL_FAILURE(expect_clock_ran(before, before_at, stopped));
+        int after = tick_after_continue();
+        ASSERT_NO_FATAL_FAILURE(expect_clock_ran(before, before_at, after, read_at, stopped));
+        before = after;
+        before_at = read_at;
     }
     keys({"F10"});
     ASSERT_NO_FATAL_FAILURE(wait_for_at(4, 1, "☻ Start!!!!"));

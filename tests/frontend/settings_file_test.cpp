@@ -6,9 +6,12 @@
 #include <grp.h>
 #include <sched.h>
 #include <csignal>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -146,6 +149,75 @@ ChildEnd in_child(const std::function<void(int said)>& body) {
 [[noreturn]] void say_and_exit(int said, const std::string& text, int code) {
     if (write(said, text.data(), text.size()) < 0) _exit(101);
     _exit(code);
+}
+
+// A child traced from just before its call, as a debugger traces: each
+// system call stops it on the way in and on the way out, so a test may stop or
+// end it between any two of them.
+struct Traced {
+    pid_t pid;
+    long last_call;  // the number of the system call it last went into
+    int status;      // its last stop, or how it ended
+    bool ended;
+};
+
+Traced traced_child(const std::function<void()>& call) {
+    Traced child{fork(), -1, 0, false};
+    if (child.pid == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(102);
+        for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) std::signal(s, SIG_DFL);
+        raise(SIGSTOP);
+        _exit(outcome(call).code);
+    }
+    waitpid(child.pid, &child.status, 0);
+    child.ended = !WIFSTOPPED(child.status);
+    if (!child.ended) ptrace(PTRACE_SETOPTIONS, child.pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    return child;
+}
+
+// Runs the child on to the end of its next system call; false when it ended instead.
+bool next_call_done(Traced& child) {
+    for (long deliver = 0;;) {
+        if (ptrace(PTRACE_SYSCALL, child.pid, nullptr, reinterpret_cast<void*>(deliver)) != 0) return false;
+        waitpid(child.pid, &child.status, 0);
+        if (!WIFSTOPPED(child.status)) {
+            child.ended = true;
+            return false;
+        }
+        deliver = WSTOPSIG(child.status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(child.status);  // a signal of its own
+        if (deliver) continue;
+        __ptrace_syscall_info info;
+        ptrace(PTRACE_GET_SYSCALL_INFO, child.pid, reinterpret_cast<void*>(sizeof info), &info);
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) child.last_call = long(info.entry.nr);
+        if (info.op == PTRACE_SYSCALL_INFO_EXIT) return true;
+    }
+}
+
+// Whether the process comes to wait inside the system call within a few
+// seconds; false at once when it ends instead.
+bool waits_in(pid_t pid, long call) {
+    std::string proc = "/proc/" + std::to_string(pid);
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::ifstream in(proc + "/syscall");
+        long now = -1;
+        if (in >> now && now == call) return true;
+        std::ifstream stat(proc + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t name_end = line.rfind(')');
+        if (name_end == std::string::npos || line.compare(name_end, 3, ") Z") == 0) return false;
+        usleep(5000);
+    }
+    return false;
+}
+
+// Whether the child ends within a few seconds; its status then.
+bool ends_soon(pid_t pid, int& status) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return true;
+        usleep(5000);
+    }
+    return false;
 }
 
 // Runs call in a child process as an ordinary player (nobody, when the tests run
@@ -604,50 +676,79 @@ TEST_F(Writing, AFullDiskKeepsTheOldFile) {
     EXPECT_EQ(said, "solo: cannot write settings: " + at("small/gamma.zt1") + ": No space left on device");
 }
 
-// A child saves two sets of values by turns and is ended at a random moment:
-// the file is always one of them whole. The ending signals wait for the save,
-// so they also leave no temporary file; SIGKILL cannot be held, and may.
+// Where a save may be stopped: a plain file is replaced by a rename, a
+// hard-linked one rewritten in place, a missing one made new.
+struct SaveCase {
+    const char* name;
+    bool old_file, hard_link;
+};
+
+static const SaveCase save_cases[] = {
+    {"replaced by a rename", true, false}, {"rewritten in place", true, true}, {"made new", false, false}};
+
+// A save stopped after each of its system calls in turn and there killed, or
+// sent an ending signal: the file is always the old or the new one whole (a
+// file rewritten in place may keep old bytes after the new lines, which are
+// never read). The ending signals wait for the save, so they also leave no
+// temporary file; SIGKILL cannot be held, and may.
 TEST_F(Writing, KilledWhileSavingLeavesOneWholeFile) {
-    Settings one{}, two{};
-    parse_settings(normal_text, std::strlen(normal_text), 15, one);
-    parse_settings(other_text, std::strlen(other_text), 15, two);
-    std::mt19937 random(11);
-    for (int ending : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGKILL}) {
-        for (int round = 0; round < 12; ++round) {
-            spill(dir / "gamma.zt1", normal_text);
-            int ready[2];
-            ASSERT_EQ(pipe(ready), 0);
-            pid_t child = fork();
-            if (child == 0) {
-                for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE})
-                    std::signal(s, SIG_DFL);
-                struct rlimit no_core = {0, 0};
-                setrlimit(RLIMIT_CORE, &no_core);
-                close(ready[0]);
-                if (write(ready[1], "r", 1) != 1) _exit(1);
-                for (long i = 0;; ++i) {
-                    settings = i % 2 ? one : two;
-                    write_settings(at("gamma.zt1").c_str(), 15);
+    Settings old_values{}, new_values{};
+    parse_settings(normal_text, std::strlen(normal_text), 15, old_values);
+    parse_settings(other_text, std::strlen(other_text), 15, new_values);
+    const std::string old_form = normal_form(old_values), new_form = normal_form(new_values);
+    auto read_back = [](const std::string& bytes) {
+        Settings read{};
+        return parse_settings(bytes.data(), bytes.size(), 15, read) == 0 ? normal_form(read) : "not settings";
+    };
+    for (const SaveCase& c : save_cases) {
+        for (int ending : {SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
+            int step = 1;
+            for (;; ++step) {
+                SCOPED_TRACE(std::string(c.name) + ", " + strsignal(ending) + " after call " + std::to_string(step));
+                std::error_code ignored;
+                for (const char* name : {"gamma.zt1", "hard"}) fs::remove(dir / name, ignored);
+                if (c.old_file) spill(dir / "gamma.zt1", normal_text);
+                if (c.hard_link) {
+                    ASSERT_EQ(link(at("gamma.zt1").c_str(), at("hard").c_str()), 0);
                 }
+                Traced save = traced_child([&] {
+                    struct rlimit no_core = {0, 0};
+                    setrlimit(RLIMIT_CORE, &no_core);
+                    settings = new_values;
+                    write_settings(at("gamma.zt1").c_str(), 15);
+                });
+                ASSERT_FALSE(save.ended) << "cannot trace a child: " << save.status;
+                bool stopped = true;
+                for (int call = 0; call < step && stopped; ++call) stopped = next_call_done(save);
+                if (!stopped) {  // the save ran to its end
+                    EXPECT_TRUE(WIFEXITED(save.status) && WEXITSTATUS(save.status) == 0) << save.status;
+                    EXPECT_EQ(slurp(dir / "gamma.zt1"), new_form);
+                    break;
+                }
+                ASSERT_EQ(kill(save.pid, ending), 0);
+                if (ending != SIGKILL) ptrace(PTRACE_DETACH, save.pid, nullptr, nullptr);
+                int status = 0;
+                ASSERT_EQ(waitpid(save.pid, &status, 0), save.pid);
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending) << status;
+                bool there = fs::exists(dir / "gamma.zt1");
+                std::string seen = there ? slurp(dir / "gamma.zt1") : "";
+                if (!there) {
+                    EXPECT_FALSE(c.old_file) << "the old file is gone";
+                } else if (c.hard_link) {
+                    std::string values = read_back(seen);
+                    EXPECT_TRUE(values == old_form || values == new_form) << seen;
+                    EXPECT_EQ(slurp(dir / "hard"), seen) << "one file under both names";
+                } else {
+                    EXPECT_TRUE(seen == normal_text || seen == new_form) << seen;
+                }
+                for (const std::string& name : entries(dir)) {
+                    if (name.rfind("gamma.zt1.", 0) != 0) continue;
+                    EXPECT_EQ(ending, SIGKILL) << "a temporary file left: " << name;
+                    fs::remove(dir / name);
+                }
+                if (::testing::Test::HasFailure()) return;
             }
-            close(ready[1]);
-            char byte;
-            ASSERT_EQ(read(ready[0], &byte, 1), 1);
-            close(ready[0]);
-            usleep(useconds_t(random() % 3000));
-            kill(child, ending);
-            int status = 0;
-            waitpid(child, &status, 0);
-            ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(WTERMSIG(status), ending);
-            std::string seen = slurp(dir / "gamma.zt1");
-            EXPECT_TRUE(seen == normal_text || seen == other_text) << "signal " << ending << ": " << seen;
-            std::vector<std::string> left = entries(dir);
-            if (ending != SIGKILL) {
-                EXPECT_EQ(left, (std::vector<std::string>{"cwd", "gamma.zt1"})) << "signal " << ending;
-            }
-            for (const std::string& name : left)
-                if (name.rfind("gamma.zt1.", 0) == 0) fs::remove(dir / name);
+            EXPECT_GT(step, 10) << c.name << ": too few calls for a save";
         }
     }
 }
@@ -721,24 +822,24 @@ TEST_F(Writing, AWriterStoppedInsideItsWriteKeepsTheOtherWaiting) {
         if (w.hard_link) {
             ASSERT_EQ(link(at("gamma.zt1").c_str(), at("hard").c_str()), 0);
         }
-        pid_t first = fork();
-        if (first == 0) {
+        Traced first = traced_child([&] {
             settings = longer;
-            settings_written_hook = [] { raise(SIGSTOP); };
-            _exit(outcome([&] { write_settings(at("gamma.zt1").c_str(), 15); }).code);
+            write_settings(at("gamma.zt1").c_str(), 15);
+        });
+        ASSERT_FALSE(first.ended) << "cannot trace a child: " << first.status;
+        while (next_call_done(first) && first.last_call != SYS_pwrite64) {
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
-        ASSERT_TRUE(WIFSTOPPED(status));
+        ASSERT_FALSE(first.ended) << "the first writer wrote nothing";
         pid_t second = fork();
         if (second == 0) {
             settings = shorter;
             _exit(outcome([&] { write_settings(at("gamma.zt1").c_str(), 15); }).code);
         }
-        usleep(300 * 1000);
-        EXPECT_EQ(waitpid(second, &status, WNOHANG), 0) << "the second writer waits for the first";
-        kill(first, SIGCONT);
-        for (pid_t writer : {first, second}) {
+        EXPECT_TRUE(waits_in(second, SYS_flock)) << "the second writer waits for the first";
+        int status = 0;
+        EXPECT_EQ(waitpid(second, &status, WNOHANG), 0) << "the second writer still waits";
+        ptrace(PTRACE_DETACH, first.pid, nullptr, nullptr);
+        for (pid_t writer : {first.pid, second}) {
             ASSERT_EQ(waitpid(writer, &status, 0), writer);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
@@ -746,6 +847,43 @@ TEST_F(Writing, AWriterStoppedInsideItsWriteKeepsTheOtherWaiting) {
         if (w.hard_link) {
             EXPECT_EQ(slurp(dir / "hard"), shorter_text);
         }
+        fs::remove(dir / "hard");
+    }
+}
+
+// The wait for another writer's lock is no trap: an ending signal still ends
+// the program there (Ctrl-C while another program holds the file), and the
+// file stays as it was.
+TEST_F(Writing, AnEndingSignalEndsAWriterWaitingForTheLock) {
+    for (const Writers& w : writer_cases) {
+        SCOPED_TRACE(w.name);
+        spill(dir / "gamma.zt1", other_text);
+        if (w.hard_link) {
+            ASSERT_EQ(link(at("gamma.zt1").c_str(), at("hard").c_str()), 0);
+        }
+        int holder = open(at("gamma.zt1").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(flock(holder, LOCK_EX), 0);
+        pid_t writer = fork();
+        if (writer == 0) {
+            std::signal(SIGINT, SIG_DFL);
+            _exit(outcome([&] { write_settings(at("gamma.zt1").c_str(), 15); }).code);
+        }
+        EXPECT_TRUE(waits_in(writer, SYS_flock)) << "the writer waits for the lock";
+        ASSERT_EQ(kill(writer, SIGINT), 0);
+        int status = 0;
+        bool ended = ends_soon(writer, status);
+        if (!ended) {
+            kill(writer, SIGKILL);
+            waitpid(writer, &status, 0);
+        }
+        EXPECT_TRUE(ended) << "still waiting after the signal";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        close(holder);
+        EXPECT_EQ(slurp(dir / "gamma.zt1"), other_text);
+        std::vector<std::string> expected = {"cwd", "gamma.zt1"};
+        if (w.hard_link) expected.push_back("hard");
+        EXPECT_EQ(entries(dir), expected) << "no temporary file";
         fs::remove(dir / "hard");
     }
 }

@@ -22,7 +22,8 @@ function(zt_fuzz_target name)
       -DWORK=${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name}
       -DSECONDS=${ZT_FUZZ_SECONDS}
       -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_fuzz.cmake)
-  set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 300)
+  # The longest tests of the checked build: started first, beside the others.
+  set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 300 COST ${ZT_FUZZ_SECONDS})
 endfunction()
 
 # The settings file's start-up path, linked with just what it needs.

@@ -16,6 +16,7 @@ foreach(recording ${RECORDINGS})
   get_filename_component(name ${recording} NAME_WE)
   string(REGEX REPLACE "\\.zrec$" ".expected" expected ${recording})
   add_test(NAME recording.${name} COMMAND journal_tool check ${recording} ${expected})
+  set_tests_properties(recording.${name} PROPERTIES COST 2)  # a deep search takes seconds
 endforeach()
 
 # Recording in one tmux pane and replaying in another: the real solo.
@@ -27,5 +28,5 @@ if(TARGET tmux_driver)
   zt_target(e2e_replay_tests)
   add_dependencies(e2e_replay_tests solo duel)
   set_target_properties(e2e_replay_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
-  gtest_discover_tests(e2e_replay_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 90)
+  gtest_discover_tests(e2e_replay_tests TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 90 COST 2)
 endif()

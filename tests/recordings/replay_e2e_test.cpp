@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -285,6 +286,60 @@ std::string expected_line(const std::string& expected, const std::string& key) {
     return "";
 }
 
+// The settings text a recording keeps, from its "x" lines of hexadecimal bytes.
+std::string recorded_settings(const std::string& file) {
+    std::ifstream in(file);
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("x ", 0) != 0) continue;
+        for (size_t at = 2; at + 1 < line.size(); at += 2) text += char(std::stoi(line.substr(at, 2), nullptr, 16));
+    }
+    return text;
+}
+
+// What --info says of each match and of the switches: the matches one by
+// one, each with its own frames, which add up to the run's; a switch TRUE or
+// FALSE as its line in the recorded settings says.
+void expect_matches_and_switches(const std::string& name, const std::string& file, const std::string& out) {
+    SCOPED_TRACE(name);
+    static const std::regex match_line("match (\\d+): (\\d+) frames?, scores (.*)");
+    static const std::regex run_line("replayed .*: (\\d+) frames?, (\\d+) match(es)?, scores (.*); it ended .*");
+    std::istringstream said(out);
+    long matches = 0, frames = 0, total = -1, total_matches = -1;
+    std::string last_scores, run_scores;
+    std::smatch found;
+    for (std::string line; std::getline(said, line);) {
+        if (std::regex_match(line, found, match_line)) {
+            EXPECT_EQ(std::stol(found[1]), ++matches) << line;
+            frames += std::stol(found[2]);
+            last_scores = found[3];
+        } else if (std::regex_match(line, found, run_line)) {
+            total = std::stol(found[1]);
+            total_matches = std::stol(found[2]);
+            run_scores = found[4];
+        }
+    }
+    ASSERT_GE(total, 0) << out;
+    EXPECT_LE(frames, total) << out;
+    EXPECT_TRUE(matches == total_matches || matches == total_matches - 1) << "a match that never ended is not told";
+    if (matches == total_matches) {
+        EXPECT_EQ(frames, total) << out;
+        EXPECT_EQ(last_scores, run_scores) << out;
+    }
+    std::istringstream settings(recorded_settings(file));
+    std::vector<long> lines;
+    for (std::string line; std::getline(settings, line);) lines.push_back(std::atol(line.c_str()));
+    const struct {
+        const char* label;
+        size_t line;
+    } switches[] = {{"  active ball       ", 9}, {"  nevtupik          ", 12}};
+    for (const auto& s : switches) {
+        ASSERT_GE(lines.size(), s.line);
+        std::string shown = s.label + std::string(lines[s.line - 1] ? "TRUE" : "FALSE") + "\n";
+        EXPECT_NE(out.find("\n" + shown), std::string::npos) << shown << out;
+    }
+}
+
 TEST(ReplayInfo, DescribesEveryRecordingOfTheCatalogue) {
     DIR* dir = opendir(RECORDINGS_DIR);
     ASSERT_NE(dir, nullptr);
@@ -307,6 +362,7 @@ TEST(ReplayInfo, DescribesEveryRecordingOfTheCatalogue) {
         std::string figures = std::to_string(matches) + (matches == 1 ? " match, scores " : " matches, scores ") + scores;
         EXPECT_NE(said.out.find(figures + "; it ended as recorded at line "), std::string::npos)
             << name << ": " << figures << "\n" << said.out;
+        expect_matches_and_switches(name, file, said.out);
         ++described;
     }
     closedir(dir);
