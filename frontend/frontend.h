@@ -64,6 +64,9 @@ struct Program {
     // words in the usage (null: none).
     int (*own_option)(int argc, char** argv, int i);
     const char* own_usage;
+    // What the match title and --info add of the program's own options
+    // ("level 4"), or null: nothing.
+    const char* (*own_title)();
 };
 
 // Front-end state, one instance each for the whole run, defined in lifecycle.cpp.
@@ -115,7 +118,7 @@ void settings_menu();
 constexpr int exit_usage = 64;  // a command line the program does not take
 // The window title: the program's name and what it is doing ("solo: menu").
 void show_program_title(const char* state);
-void show_match_title();  // "solo: match 1:23, 3 :: 5"
+void show_match_title();  // "solo: match 1:23, 3 :: 5", and the record's own_title
 int run_program(const Program& program, int argc = 0, char** argv = nullptr);
 
 // What a replay says of itself (recording_info.cpp): its figures so far for the

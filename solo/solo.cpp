@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "opponent/opponent.h"
+#include "frontend/frontend.h"
 #include "frontend/settings.h"
 #include "solo/solo.h"
 
@@ -50,14 +51,48 @@ static const char* option_value(const char* name, int argc, char** argv, int i, 
     return i + 1 < argc ? argv[i + 1] : "";
 }
 
-// --opponent classic|strong and --think MS: which computer, and how long the
-// strong one thinks.
+// The computer of each match starts with nothing seen.
+static Direction solo_computer() {
+    static int32_t match = -1;
+    if (matches_played != match) {
+        match = matches_played;
+        forget_seen(level_memory);
+    }
+    return opponent_controller();
+}
+
+// The title and --info name the strong computer's level.
+static const char* solo_title() {
+    static char text[16];
+    if (opponent_kind != opponent_strong) return "";
+    std::snprintf(text, sizeof text, "level %d", strong_level);
+    return text;
+}
+
+// --opponent classic|strong, --level N and --think MS: which computer, at
+// which level, and how long the strong one thinks. A level is the strong
+// computer's: the classic one's level is its tree depth.
 static int solo_option(int argc, char** argv, int i) {
+    static bool classic_asked, level_asked;
     int used = 0;
     if (const char* value = option_value("--opponent", argc, argv, i, used)) {
-        if (std::strcmp(value, "classic") == 0) opponent_kind = opponent_classic;
-        else if (std::strcmp(value, "strong") == 0) opponent_kind = opponent_strong;
+        if (std::strcmp(value, "classic") == 0) opponent_kind = opponent_classic, classic_asked = true;
+        else if (std::strcmp(value, "strong") == 0) opponent_kind = opponent_strong, classic_asked = false;
         else return std::fprintf(stderr, "solo: --opponent is classic or strong, not \"%s\"\n", value), -1;
+        if (classic_asked && level_asked)
+            return std::fprintf(stderr, "solo: --level is the strong computer's; the classic one's is its tree depth\n"), -1;
+        return used;
+    }
+    if (const char* value = option_value("--level", argc, argv, i, used)) {
+        if (classic_asked)
+            return std::fprintf(stderr, "solo: --level is the strong computer's; the classic one's is its tree depth\n"), -1;
+        char* end = nullptr;
+        long level = std::strtol(value, &end, 10);
+        if (!value[0] || *end || level < 1 || level > strongest_level)
+            return std::fprintf(stderr, "solo: --level is 1 to %d, not \"%s\"\n", strongest_level, value), -1;
+        strong_level = static_cast<int>(level);
+        opponent_kind = opponent_strong;
+        level_asked = true;
         return used;
     }
     if (const char* value = option_value("--think", argc, argv, i, used)) {
@@ -75,7 +110,7 @@ const Program solo_program = {
     "gamma.zt1", solo_settings_lines,
     solo_help, sizeof solo_help / sizeof solo_help[0],
     solo_keys, sizeof solo_keys / sizeof solo_keys[0],
-    opponent_controller, keyboard_controller, 2,
+    solo_computer, keyboard_controller, 2,
     start_solo,
     "solo", ZT_VERSION,
     "Zoltrane for one player: your worm (green) against the computer's (red).\n"
@@ -89,6 +124,10 @@ const Program solo_program = {
     "--opponent strong looks ahead as far as its time allows, judging the goals scored,\n"
     "the balls heading for the goal line, the balls it can reach and the room to move;\n"
     "it ignores the tree depth and thinks for 60% of a frame, or --think MS milliseconds.\n"
+    "--level N (1 to 9, implies --opponent strong; 9, the default, is the strongest)\n"
+    "handicaps it as a human player is: it sees the field late, turns only so often,\n"
+    "looks less far ahead and blurs its judgement, the more the lower the level.\n"
     "A recording keeps the computer it was made against, and its replay plays the same.\n",
-    solo_option, "[--opponent classic|strong] [--think MS]",
+    solo_option, "[--opponent classic|strong] [--level N] [--think MS]",
+    solo_title,
 };
