@@ -7,13 +7,13 @@
 // seen late, turns at most every, depth cap, noise, level 9's judgement
 const StrongLevel strong_levels[strongest_level + 1] = {
     {0, 1, strong_shift, 0, false},  // 0: the strong computer as it judged before levels
-    {3, 4, 2, 240, true},            // 1: a beginner: slow to see, slow to turn, a move ahead
-    {3, 3, 3, 180, true},
-    {2, 3, 3, 130, true},            // 3
-    {2, 2, 4, 90, true},
-    {2, 2, 5, 60, true},             // 5: a club player
-    {1, 2, 6, 40, true},
-    {1, 1, 8, 24, true},             // 7
+    {4, 6, 1, 900, true},            // 1: a beginner: slow to see, slow to turn, a move ahead
+    {3, 5, 2, 500, true},
+    {3, 4, 2, 260, true},            // 3
+    {2, 3, 3, 160, true},
+    {2, 2, 4, 100, true},            // 5: a club player
+    {1, 2, 5, 60, true},
+    {1, 1, 7, 30, true},             // 7
     {0, 1, 10, 12, true},
     {0, 1, strong_shift, 0, true},   // 9: the strong computer
 };

@@ -181,22 +181,24 @@ bool heads_against(const Body& ball, int worm) { return ball.direction == (worm 
 bool heads_for(const Body& ball, int worm) { return ball.direction == (worm == 1 ? dir_right : dir_left); }
 
 // As a person plays at 10 fps: every few frames a look, and a key for the
-// way to the cell just ahead of the nearest ball that does not already go
-// its way, where the ball will turn off it; the dead-end advice as any human
-// worm gets it.
+// way to the nearest ball it can turn its way (one heading for its own goal
+// first), aimed ahead of the ball by half the way to it, where the ball will
+// turn off it; the dead-end advice as any human worm gets it.
 constexpr int human_reaction_frames = 3;
 
 Direction human_move(Side& side, int worm, Body& body) {
     if (frames_played % human_reaction_frames == 0) {
         int nearest = -1, best = 1 << 20;
-        for (int j = 0; j < ball_count(); j++) {
-            if (heads_for(*balls[j], worm)) continue;
-            const int steps = steps_between(body.segments[0], balls[j]->segments[0]);
-            if (steps < best) best = steps, nearest = j;
-        }
+        for (int pass = 0; pass < 2 && nearest < 0; pass++)
+            for (int j = 0; j < ball_count(); j++) {
+                if (heads_for(*balls[j], worm) || (pass == 0 && !heads_against(*balls[j], worm))) continue;
+                const int steps = steps_between(body.segments[0], balls[j]->segments[0]);
+                if (steps < best) best = steps, nearest = j;
+            }
         if (nearest >= 0) {
             const Body& ball = *balls[nearest];
-            CellPos in_front = step_from(step_from(ball.segments[0], ball.direction), ball.direction);
+            CellPos in_front = ball.segments[0];
+            for (int k = 0; k < best / 2 + 1; k++) in_front = step_from(in_front, ball.direction);
             enqueue_command(side.typed, step_towards(body, in_front));
         }
     }
