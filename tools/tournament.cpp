@@ -23,7 +23,7 @@
 
 namespace {
 
-enum PlayerKind { player_classic, player_strong, player_idle, player_random, player_human, player_challenger };
+enum PlayerKind { player_classic, player_strong, player_level, player_idle, player_random, player_human, player_challenger };
 
 struct Player {
     PlayerKind kind;
@@ -138,7 +138,7 @@ Direction computer_move(Side& side, int worm) {
         if (think_ms > current.longest_think[who]) current.longest_think[who] = think_ms;
     }
     double wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
-    if (side.player->kind == player_strong && strong_report.nodes > 0) {
+    if (side.player->kind != player_classic && strong_report.nodes > 0) {
         current.strong_wall_ms += wall_ms;
         current.strong_nodes += strong_report.nodes;
     }
@@ -311,7 +311,7 @@ bool read_player(const char* text, Player& p) {
         return level >= 0 && level <= most_think_ms;
     }
     if (named("level")) {
-        p = Player{player_strong, 0, level};
+        p = Player{player_level, 0, level};
         return colon && level >= 1 && level <= strongest_level;
     }
     if (colon) return false;
@@ -325,15 +325,11 @@ bool read_player(const char* text, Player& p) {
 void describe(const Player& p, char* text, size_t capacity) {
     switch (p.kind) {
     case player_classic: std::snprintf(text, capacity, "classic depth %d", p.level); break;
-    case player_strong: {
-        const char* who = p.strength == strongest_level ? "strong" : p.strength == 0 ? "baseline" : nullptr;
-        char think[32];
-        if (p.level > 0) std::snprintf(think, sizeof think, "%d ms", p.level);
-        else std::snprintf(think, sizeof think, "%d%% of a frame", strong_think_percent);
-        if (who) std::snprintf(text, capacity, "%s %s", who, think);
-        else std::snprintf(text, capacity, "level %d", p.strength);
+    case player_strong:
+        if (p.level > 0) std::snprintf(text, capacity, "%s %d ms", p.strength ? "strong" : "baseline", p.level);
+        else std::snprintf(text, capacity, "%s %d%% of a frame", p.strength ? "strong" : "baseline", strong_think_percent);
         break;
-    }
+    case player_level: std::snprintf(text, capacity, "level %d", p.strength); break;
     case player_idle: std::snprintf(text, capacity, "idle worm"); break;
     case player_random: std::snprintf(text, capacity, "random worm"); break;
     case player_human: std::snprintf(text, capacity, "human-like"); break;
@@ -494,7 +490,7 @@ Tally report_pair(const Result* results) {
         sum += margin;
         sum_squares += static_cast<double>(margin) * margin;
         for (int p = 0; p < 2; p++) {
-            if (options.players[p].kind != player_strong) continue;
+            if (options.players[p].kind != player_strong && options.players[p].kind != player_level) continue;
             if (r.deepest[p] > deepest) deepest = r.deepest[p];
             depth_sum += r.depth_sum[p];
             searches += r.searches[p];
