@@ -8,9 +8,9 @@
 const StrongLevel strong_levels[strongest_level + 1] = {
     {0, 1, strong_shift, 0, false},  // 0: the strong computer as it judged before levels
     {4, 6, 1, 900, true},            // 1: a beginner: slow to see, slow to turn, a move ahead
-    {3, 5, 2, 500, true},
-    {3, 4, 2, 260, true},            // 3
-    {2, 3, 3, 160, true},
+    {3, 4, 2, 400, true},
+    {2, 3, 3, 200, true},            // 3
+    {2, 3, 4, 140, true},
     {2, 2, 4, 100, true},            // 5: a club player
     {1, 2, 5, 60, true},
     {1, 1, 7, 30, true},             // 7
