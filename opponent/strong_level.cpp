@@ -7,7 +7,7 @@
 // seen late, turns at most every, depth cap, noise, level 9's judgement
 const StrongLevel strong_levels[strongest_level + 1] = {
     {0, 1, strong_shift, 0, false},  // 0: the strong computer as it judged before levels
-    {4, 6, 1, 900, true},            // 1: a beginner: slow to see, slow to turn, a move ahead
+    {4, 7, 1, 1400, true},           // 1: a beginner: slow to see, slow to turn, a move ahead
     {3, 4, 2, 400, true},
     {2, 3, 3, 200, true},            // 3
     {2, 3, 4, 140, true},
