@@ -185,4 +185,59 @@ inline uint64_t signature() {
     return nodes;
 }
 
+// A mid-match position from the first seed from 10 on that leaves worm 1 a
+// choice: with one free way there is nothing to search.
+inline void mid_match_with_choice(Position& p, int balls) {
+    for (uint64_t seed = 10;; seed++) {
+        mid_match(p, seed, balls, 20, 40);
+        CellPos head = p.worms[0].segments[0];
+        int free_ways = 0;
+        for (int d = 0; d < 4; d++) free_ways += open_code(at(p, neighbour(head, d)));
+        if (free_ways >= 2) return;
+    }
+}
+
+inline Position strong_3, strong_8;
+
+// The strong search to a fixed depth, its clock out of the way (a budget it
+// never reaches): the nodes it takes, which any change to its tree, its order,
+// its table or its judgement moves.
+inline uint64_t strong_search(const Position& p, int depth, bool active) {
+    const Body* worms[2] = {&p.worms[0], &p.worms[1]};
+    const bool was_active = settings.active_ball;
+    settings.active_ball = active;
+    strong_node_budget = uint64_t(1) << 62;
+    strong_depth_cap = depth;
+    strong_direction(p.arena, worms, p.ball_table, p.ball_count, 1);
+    strong_node_budget = 0;
+    strong_depth_cap = 0;
+    settings.active_ball = was_active;
+    return strong_report.nodes;
+}
+
+struct StrongCase {
+    const Position* position;
+    int depth;
+    bool active;
+};
+
+inline const StrongCase strong_cases[] = {
+    {&early_4, 12, false}, {&early_32, 6, false}, {&strong_3, 11, false}, {&strong_8, 8, false},
+    {&mid_c, 8, false},    {&early_32, 12, true}, {&strong_3, 10, true},  {&strong_8, 10, true},
+};
+
+// The total node count of the strong search of every strong case.
+inline uint64_t strong_signature() {
+    build_positions();
+    static bool built = false;
+    if (!built) {
+        mid_match_with_choice(strong_3, 3);
+        mid_match_with_choice(strong_8, 8);
+        built = true;
+    }
+    uint64_t nodes = 0;
+    for (const StrongCase& c : strong_cases) nodes += strong_search(*c.position, c.depth, c.active);
+    return nodes;
+}
+
 }  // namespace bench_positions

@@ -20,15 +20,8 @@ Position& position_with(int balls) {
     static Position positions[4];
     static bool built[4];
     int slot = balls == 1 ? 0 : balls == 3 ? 1 : balls == 8 ? 2 : 3;
-    // The first seed that leaves worm 1 a choice: with one free way there is nothing to search.
-    for (uint64_t seed = 10; !built[slot]; seed++) {
-        Position& p = positions[slot];
-        mid_match(p, seed, balls, 20, 40);
-        CellPos head = p.worms[0].segments[0];
-        int free_ways = 0;
-        for (int d = 0; d < 4; d++) free_ways += open_code(at(p, neighbour(head, d)));
-        built[slot] = free_ways >= 2;
-    }
+    if (!built[slot]) mid_match_with_choice(positions[slot], balls);
+    built[slot] = true;
     return positions[slot];
 }
 

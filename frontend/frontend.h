@@ -118,6 +118,9 @@ void settings_menu();
 constexpr int exit_usage = 64;  // a command line the program does not take
 // The window title: the program's name and what it is doing ("solo: menu").
 void show_program_title(const char* state);
+// The program's own options as words apart by spaces, taken as the command
+// line takes them (a recording's, or a test's); false for one it does not take.
+bool take_program_options(const Program& program, const char* options);
 void show_match_title();  // "solo: match 1:23, 3 :: 5", and the record's own_title
 int run_program(const Program& program, int argc = 0, char** argv = nullptr);
 

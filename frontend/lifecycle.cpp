@@ -29,7 +29,7 @@ static void print_usage(const Program& program, FILE* out) {
     std::fprintf(out,
                  "Usage: %s [--settings FILE]\n"
                  "       %s --record FILE [--settings FILE]\n"
-                 "       %s --replay FILE | --info FILE\n"
+                 "       %s --replay FILE | --info FILE | --check FILE\n"
                  "       %s -h | --help | -V | --version\n"
                  "       (each way to play also takes [--view auto|compact|full])\n",
                  program.name, program.name, program.name, program.name);
@@ -46,7 +46,8 @@ static void print_help(const Program& program) {
                 "--settings FILE reads FILE and writes it back instead.\n"
                 "--record FILE plays as always and keeps the run in FILE; --replay FILE shows it\n"
                 "again (space pauses, + and - change the pace, q or F10 leaves); --info FILE\n"
-                "says what it holds without a terminal.\n"
+                "says what it holds without a terminal; --check FILE does so making every\n"
+                "search of the computer again, and says where one chose otherwise (exit 65).\n"
                 "--view chooses how a match is drawn: auto (the default) draws it in 80 x 50,\n"
                 "or compact in a terminal of 80 x 26 to 80 x 49 (the status line, then two\n"
                 "field rows to a text row in half blocks); compact always draws it so; full\n"
@@ -106,9 +107,12 @@ static int read_command_line(const Program& program, int argc, char** argv, char
         const char* recording = option_value("--record", argc, argv, i);
         const char* replayed = recording ? nullptr : option_value("--replay", argc, argv, i);
         const char* described = recording || replayed ? nullptr : option_value("--info", argc, argv, i);
+        const char* checked = recording || replayed || described ? nullptr : option_value("--check", argc, argv, i);
+        if (checked) described = checked;
         if (described && !journal_path && described[0]) {
             journal_path = described;
             replay = info_only = true;
+            replay_decides_again = checked != nullptr;
             continue;
         }
         if ((recording || replayed) && !journal_path && (recording ? recording : replayed)[0]) {
@@ -173,10 +177,9 @@ static int read_command_line(const Program& program, int argc, char** argv, char
     return play;
 }
 
-// The recorded run's own options, taken as the command line would take them.
-static bool take_recorded_options(const Program& program) {
+bool take_program_options(const Program& program, const char* options) {
     char words[journal_options_capacity];
-    std::snprintf(words, sizeof words, "%s", replay_options());
+    std::snprintf(words, sizeof words, "%s", options);
     char* argv[journal_options_capacity / 2 + 2] = {const_cast<char*>(program.name)};
     int argc = 1;
     for (char* word = std::strtok(words, " "); word; word = std::strtok(nullptr, " ")) argv[argc++] = word;
@@ -216,6 +219,8 @@ int run_program(const Program& program, int argc, char** argv) {
         if (code != play) return code;
     } else {
         path[0] = 0;
+        // A run without a command line (the tests') replays what it was recorded with too.
+        if (replaying() && !take_program_options(program, replay_options())) return exit_replay_differs;
     }
     // A recording that cannot be replayed is refused first, terminal or not; one
     // to be made is only created once the run can start, never over its settings.
@@ -224,7 +229,7 @@ int run_program(const Program& program, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return exit_replay_differs;
     }
-    if (journal_path && replay && !take_recorded_options(program)) {
+    if (journal_path && replay && !take_program_options(program, replay_options())) {
         std::fprintf(stderr, "%s: %s: recorded with options this program does not take: %s\n", program.name,
                      journal_path, replay_options());
         close_replay();

@@ -122,6 +122,11 @@ extern StrongReport strong_report;
 extern uint64_t strong_calls;       // every node of the strong search ever entered
 extern uint64_t strong_decisions;   // every strong_direction call, for what a replay says
 extern long double strong_overrun;  // seconds the last search took beyond its share: the next one's less
+// For a search that ends by its tree, not its time (the bench's signature):
+// a node budget (0: the clock decides) and the deepest iteration (0: strong_most_frames).
+extern uint64_t strong_node_budget;
+extern int strong_depth_cap;
+constexpr int strong_most_frames = max_tree_depth;
 // Worm 1 of the search is the worm that moves second in the frame (the
 // tournament's worm 2, seen mirrored): the other has made this frame's move.
 extern bool strong_moves_second;

@@ -15,6 +15,8 @@ uint16_t strong_generation;
 StrongRun strong_run;
 uint64_t strong_decisions;
 long double strong_overrun;
+uint64_t strong_node_budget;
+int strong_depth_cap;
 StrongReport strong_report;
 uint64_t strong_calls;
 bool strong_moves_second;

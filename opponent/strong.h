@@ -8,7 +8,7 @@
 
 constexpr int32_t value_infinite = coin_infinite;
 constexpr int32_t goal_weight = 256;          // one point scored
-constexpr int strong_shift = max_tree_depth;  // the snapshot's shift: iterations run from here down
+constexpr int strong_shift = strong_most_frames;  // the snapshot's shift: iterations run from here down
 constexpr uint16_t far_away = 0xFFFF;
 constexpr uint8_t most_clear_run = 0xFF;
 

@@ -217,7 +217,8 @@ int root_moves(int head, Direction straight, int order[4]) {
 Direction deepen(int head, int order[4], int count) {
     Direction chosen = static_cast<Direction>(order[0]);
     uint64_t last_nodes = 0;  // of the iteration before
-    const int deepest = strong_judgement.depth_cap < strong_shift ? strong_judgement.depth_cap : strong_shift;
+    int deepest = strong_judgement.depth_cap < strong_shift ? strong_judgement.depth_cap : strong_shift;
+    if (strong_depth_cap > 0 && strong_depth_cap < deepest) deepest = strong_depth_cap;
     for (int depth = 1; depth <= deepest; depth++) {
         run.leaf = strong_shift - depth;
         int32_t alpha = -value_infinite;
@@ -333,7 +334,7 @@ Direction strong_direction(const CellCode* arena, const Body* const worms[2], Bo
         if (!replay_decides_again) return given_up_or(taken_as_recorded(recorded));
     }
     const JournalState held = kept ? hold_journal() : journal_state;
-    run.node_budget = replayed ? recorded.nodes : 0;
+    run.node_budget = replayed ? recorded.nodes : strong_node_budget;
     run.budget_gives_up = replayed && recorded.choice == decision_given_up;
     const Direction chosen = think(arena, worms, balls, ball_count, think_seconds);
     run.node_budget = 0;

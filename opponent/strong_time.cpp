@@ -8,7 +8,10 @@ namespace {
 
 StrongRun& run = strong_run;
 
+// The first stop counts: the lines under way still enter a node or two on
+// their way out, and may look again.
 void stop_at_node() {
+    if (run.stopped) return;
     run.stopped = true;
     run.stop_node = strong_calls - run.first_node;
 }

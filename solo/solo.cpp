@@ -34,7 +34,10 @@ static int reached_depth() {
     return searched_tree_depth();
 }
 
+static int32_t match_seen;  // the match the computer's memory is of; 0: none
+
 static void start_solo() {
+    match_seen = 0;
     search_listener = listen_during_search;
     search_given_up = read_match_keys;
     search_depth = reached_depth;
@@ -52,10 +55,10 @@ static const char* option_value(const char* name, int argc, char** argv, int i, 
 }
 
 // The computer of each match starts with nothing seen.
+
 static Direction solo_computer() {
-    static int32_t match = -1;
-    if (matches_played != match) {
-        match = matches_played;
+    if (matches_played != match_seen) {
+        match_seen = matches_played;
         forget_seen(level_memory);
     }
     return opponent_controller();
@@ -72,27 +75,37 @@ static const char* solo_title() {
 // --opponent classic|strong, --level N and --think MS: which computer, at
 // which level, and how long the strong one thinks. A level is the strong
 // computer's: the classic one's level is its tree depth.
+// Whether the command line has an option with that value anywhere.
+static bool asked_for(const char* name, const char* value, int argc, char** argv) {
+    for (int j = 1; j < argc; j++) {
+        int used = 0;
+        const char* given = option_value(name, argc, argv, j, used);
+        if (given && (!value || std::strcmp(given, value) == 0)) return true;
+    }
+    return false;
+}
+
+static const char* const not_for_classic = "solo: --level is the strong computer's; the classic one's is its tree depth\n";
+
 static int solo_option(int argc, char** argv, int i) {
-    static bool classic_asked, level_asked;
     int used = 0;
     if (const char* value = option_value("--opponent", argc, argv, i, used)) {
-        if (std::strcmp(value, "classic") == 0) opponent_kind = opponent_classic, classic_asked = true;
-        else if (std::strcmp(value, "strong") == 0) opponent_kind = opponent_strong, classic_asked = false;
+        if (std::strcmp(value, "classic") == 0) opponent_kind = opponent_classic;
+        else if (std::strcmp(value, "strong") == 0) opponent_kind = opponent_strong;
         else return std::fprintf(stderr, "solo: --opponent is classic or strong, not \"%s\"\n", value), -1;
-        if (classic_asked && level_asked)
-            return std::fprintf(stderr, "solo: --level is the strong computer's; the classic one's is its tree depth\n"), -1;
+        if (opponent_kind == opponent_classic && asked_for("--level", nullptr, argc, argv))
+            return std::fputs(not_for_classic, stderr), -1;
         return used;
     }
     if (const char* value = option_value("--level", argc, argv, i, used)) {
-        if (classic_asked)
-            return std::fprintf(stderr, "solo: --level is the strong computer's; the classic one's is its tree depth\n"), -1;
+        if (asked_for("--opponent", "classic", argc, argv))
+            return std::fputs(not_for_classic, stderr), -1;
         char* end = nullptr;
         long level = std::strtol(value, &end, 10);
         if (!value[0] || *end || level < 1 || level > strongest_level)
             return std::fprintf(stderr, "solo: --level is 1 to %d, not \"%s\"\n", strongest_level, value), -1;
         strong_level = static_cast<int>(level);
         opponent_kind = opponent_strong;
-        level_asked = true;
         return used;
     }
     if (const char* value = option_value("--think", argc, argv, i, used)) {

@@ -2,6 +2,7 @@
 // clock and score, and a search that has taken more than half a second.
 #include <gtest/gtest.h>
 #include "duel/duel.h"
+#include "opponent/opponent.h"
 #include "solo/solo.h"
 #include "tests/frontend/support.h"
 
@@ -51,4 +52,29 @@ TEST(Title, ASearchSaysItThinksAfterHalfASecond) {
     script_set_clock(12);
     EXPECT_FALSE(listen_during_search());
     EXPECT_EQ(script_title(), "solo: computer thinking (depth 20)");
+}
+
+// The strong computer ignores the tree depth: the title names the deepest
+// iteration its search has finished so far.
+TEST(Title, TheStrongComputerSaysTheDepthItHasReached) {
+    start_front_end_match(solo_program);
+    solo_program.start_up();
+    settings.tree_depth = 4;
+    opponent_kind = opponent_strong;
+    strong_report.depth = 11;
+    frame_clock.frame_count = 7;
+    script_set_clock(20);
+    EXPECT_FALSE(listen_during_search());
+    script_set_clock(20.6L);
+    EXPECT_FALSE(listen_during_search());
+    EXPECT_EQ(script_title(), "solo: computer thinking (depth 11)");
+    opponent_kind = opponent_classic;
+    frame_clock.frame_count = 8;
+    script_set_clock(21);
+    EXPECT_FALSE(listen_during_search());
+    script_set_clock(21.6L);
+    EXPECT_FALSE(listen_during_search());
+    EXPECT_EQ(script_title(), "solo: computer thinking (depth 4)");
+    search_listener = nullptr;
+    search_given_up = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "console/scripted.h"
 #include "duel/duel.h"
 #include "engine/engine.h"
+#include "opponent/opponent.h"
 #include "solo/solo.h"
 
 static const NamedProgram programs[] = {
@@ -115,8 +116,36 @@ bool script_keys_from(const std::string& text, std::string& error) {
     return true;
 }
 
+// The strong computer's clock in these runs: the script's clock, moved on by
+// 50 ns a node searched since it last looked, so that keys typed while the
+// computer thinks come in during its search, as they would in a terminal.
+constexpr long double node_seconds = 50e-9L;
+
+static long double searching_clock() {
+    static uint64_t looked_at;
+    if (strong_calls < looked_at) looked_at = strong_calls;
+    const long double now = clock_seconds() + static_cast<long double>(strong_calls - looked_at) * node_seconds;
+    looked_at = strong_calls;
+    script_set_clock(now);
+    return now;
+}
+
+// Each run starts as a program does: the classic computer unless its options say otherwise.
+static void start_as_a_program() {
+    opponent_kind = opponent_classic;
+    strong_level = strongest_level;
+    strong_think_ms = 0;
+    strong_overrun = 0;
+    think_clock = searching_clock;
+}
+
 // The run itself, with the paced controller counted; fills end.
-static void run_counted(const NamedProgram& named, RunFigures& figures) {
+static void run_counted(const NamedProgram& named, RunFigures& figures, const char* options = "") {
+    start_as_a_program();
+    if (!take_program_options(*named.program, options)) {
+        figures.end = std::string("options not taken: ") + options;
+        return;
+    }
     Program program = *named.program;
     first_controller = program.controller_1;
     program.controller_1 = counted_controller;
@@ -151,10 +180,11 @@ static void run_counted(const NamedProgram& named, RunFigures& figures) {
     figures.score_2 = score_2;
 }
 
-RunFigures record_run(const NamedProgram& named, const std::string& settings_text, const char* path) {
+RunFigures record_run(const NamedProgram& named, const std::string& settings_text, const char* path,
+                      const char* options) {
     RunFigures figures;
     char why[journal_reason_capacity];
-    if (path && !open_recording(path, named.name, named.version, nullptr, why)) {
+    if (path && !open_recording(path, named.name, named.version, nullptr, why, options)) {
         figures.end = std::string("refused: ") + why;
         return figures;
     }
@@ -165,7 +195,7 @@ RunFigures record_run(const NamedProgram& named, const std::string& settings_tex
         return figures;
     }
     std::ofstream(named.program->settings_file, std::ios::binary) << settings_text;
-    run_counted(named, figures);
+    run_counted(named, figures, options);
     finish_journal("");
     std::remove(named.program->settings_file);
     if (chdir(home) != 0 || rmdir(folder) != 0) figures.end += " (the temporary folder stayed)";

@@ -33,7 +33,9 @@ bool script_keys_from(const std::string& text, std::string& error);
 
 // Runs the program on the keys scripted, with settings_text as its settings file
 // (in a temporary folder), recording into path (null: not recorded).
-RunFigures record_run(const NamedProgram& program, const std::string& settings_text, const char* path);
+// options: the program's own, as its command line would give them.
+RunFigures record_run(const NamedProgram& program, const std::string& settings_text, const char* path,
+                      const char* options = "");
 
 // Replays a recording; a recording refused at once gives end "refused: ...".
 RunFigures replay_run(const NamedProgram& program, const char* path);

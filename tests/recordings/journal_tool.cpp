@@ -1,13 +1,18 @@
 // The headless recorder and replayer of solo's and duel's runs, for the tests
 // and for making the catalogue of recordings beside it.
-//   journal_tool record PROGRAM SETTINGS KEYS OUT   runs on scripted keys, recording
+//   journal_tool record PROGRAM SETTINGS KEYS OUT [OPTION...]  runs on scripted keys, recording,
+//                                                    with the program's own options
 //   journal_tool replay FILE                        prints the replay's figures
-//   journal_tool check FILE EXPECTED                 fails when they differ from EXPECTED
+//   journal_tool check FILE EXPECTED                 fails when they differ from EXPECTED; a
+//                                                    recording that keeps the computer's decisions
+//                                                    is replayed twice: as recorded, then with
+//                                                    every search made again
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "console/journal.h"
 #include "console/scripted.h"
 #include "tests/recordings/journal_run.h"
 
@@ -33,7 +38,7 @@ static const NamedProgram& program_of(const std::string& recording) {
 
 static int usage() {
     std::fprintf(stderr,
-                 "usage: journal_tool record PROGRAM SETTINGS KEYS OUT\n"
+                 "usage: journal_tool record PROGRAM SETTINGS KEYS OUT [OPTION...]\n"
                  "       journal_tool replay FILE\n"
                  "       journal_tool check FILE EXPECTED\n");
     return 64;
@@ -42,7 +47,7 @@ static int usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string command = argv[1];
-    if (command == "record" && argc == 6) {
+    if (command == "record" && argc >= 6) {
         const NamedProgram* program = program_named(argv[2]);
         std::string settings, keys, error;
         if (!program) return usage();
@@ -55,7 +60,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "journal_tool: %s: %s\n", argv[4], error.c_str());
             return 1;
         }
-        RunFigures figures = record_run(*program, settings, argv[5]);
+        std::string options;
+        for (int i = 6; i < argc; ++i) options += (i > 6 ? " " : "") + std::string(argv[i]);
+        RunFigures figures = record_run(*program, settings, argv[5], options.c_str());
         std::fputs(figures_text(figures).c_str(), stdout);
         return figures.end == "normal" ? 0 : 1;
     }
@@ -73,8 +80,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "journal_tool: cannot read %s\n", argv[3]);
             return 1;
         }
-        if (figures == expected) return 0;
-        std::fprintf(stderr, "journal_tool: %s replays differently; expected:\n%s", argv[2], expected.c_str());
+        if (figures != expected) {
+            std::fprintf(stderr, "journal_tool: %s replays differently; expected:\n%s", argv[2], expected.c_str());
+            return 1;
+        }
+        if (recording.compare(0, 21, "zoltrane-recording 3\n") != 0) return 0;
+        replay_decides_again = true;
+        std::string again = figures_text(replay_run(program_of(recording), argv[2]));
+        replay_decides_again = false;
+        if (again == expected) return 0;
+        std::fprintf(stderr, "journal_tool: %s with every search made again:\n%s", argv[2], again.c_str());
         return 1;
     }
     return usage();

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Remakes the catalogue: each run in catalogue/ (NAME.settings and NAME.keys) is
+# Remakes the catalogue: each run in catalogue/ (NAME.settings and NAME.keys, and
+# the program's own options in NAME.options where it has some) is
 # recorded by the headless recorder into NAME.zrec, then replayed to write the
 # figures it must keep into NAME.expected. Recordings made in a terminal (a
 # NAME.zrec without keys) only get their figures from a replay again.
@@ -11,7 +12,8 @@ live=$(mktemp)
 trap 'rm -f "$live"' EXIT
 for keys in "$here"/catalogue/*.keys; do
     name=$(basename "$keys" .keys)
-    "$tool" record "${name%%-*}" "$here/catalogue/$name.settings" "$keys" "$here/$name.zrec" > "$live"
+    options=$(cat "$here/catalogue/$name.options" 2>/dev/null || true)
+    "$tool" record "${name%%-*}" "$here/catalogue/$name.settings" "$keys" "$here/$name.zrec" $options > "$live"
     "$tool" replay "$here/$name.zrec" > "$here/$name.expected"
     if ! cmp -s "$live" "$here/$name.expected"; then
         echo "$name: the replay differs from the run recorded" >&2
