@@ -141,4 +141,19 @@ TEST_F(Level, JudgementNoiseIsTheSameFromTheSameSeed) {
     EXPECT_NE(random_real(), first) << "a blurred level draws once";
 }
 
+// Level 9 goes first for the ball heading for the other's goal, though a
+// ball going nowhere comes nearer; before levels the nearest one counted.
+TEST_F(Level, TheBallThatThreatensGoesFirstAtLevel9) {
+    place(p.worms[0], {{60, 25}, {61, 25}}, dir_left);
+    place(p.worms[1], {{10, 10}, {10, 11}}, dir_up);
+    place(p.ball_bodies[0], {{60, 18}}, dir_down);  // coming down the worm's column
+    place(p.ball_bodies[1], {{72, 33}, {73, 33}}, dir_left);  // on its way to worm 2's goal
+    p.ball_count = 2;
+    const Direction before = play(strong_levels[0]);
+    forget_seen(memory);
+    const Direction now = play(strong_levels[strongest_level]);
+    EXPECT_EQ(now, dir_down) << "towards the ball heading left";
+    EXPECT_NE(before, now);
+}
+
 }  // namespace
