@@ -3,89 +3,106 @@ JOBS ?= $(shell nproc)
 BUILD := build
 CHECKED := build-checked
 PACKAGE := build-package
-PREFIX ?= /usr/local
+# PREFIX: where make install puts the game; unset, the build's own prefix
+# (CMAKE_INSTALL_PREFIX as configured, /usr/local unless given).
+# MAINTAINER: the .deb's "Name <address>"; unset, a placeholder the build warns of.
+# PACKAGE_OPTIONS: more CMake options for the packages' builds, apart by spaces.
+
+# Every value given to make goes to the shell as one word of its own, whatever
+# it holds: a space, a quote or a ";" in it runs nothing.
+quote = '$(subst ','\'',$(1))'
+# The packages land in build-package/ whatever folder their builds run in.
+absolute = $(if $(filter /%,$(firstword $(1))),,$(CURDIR)/)$(1)
+
 # The packages' builds: the players' programs alone, nothing for the tests, and
-# whatever a packager adds in PACKAGE_OPTIONS.
-PACKAGE_OPTIONS ?=
-PROGRAMS_ONLY := -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZT_BENCH=OFF \
-	-DCPACK_OUTPUT_FILE_PREFIX=$(abspath $(PACKAGE)) $(PACKAGE_OPTIONS)
+# whatever a packager adds.
+PROGRAMS_ONLY = -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZT_BENCH=OFF \
+	-DCPACK_OUTPUT_FILE_PREFIX=$(call quote,$(call absolute,$(PACKAGE))) \
+	$(if $(MAINTAINER),-DCPACK_DEBIAN_PACKAGE_MAINTAINER=$(call quote,$(MAINTAINER))) \
+	$(foreach option,$(PACKAGE_OPTIONS),$(call quote,$(option)))
 GAMES_LAYOUT := -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games
+build_dir = $(call quote,$(BUILD))
+checked_dir = $(call quote,$(CHECKED))
+jobs = $(call quote,$(JOBS))
 
 .PHONY: all configure build play test test-tools bench tournament install uninstall package clean
 
 all: build
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(build_dir) -DCMAKE_BUILD_TYPE=Release
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(build_dir) -j $(jobs)
 
 # solo from the build looks for its settings as an installed one does: the
 # current folder, then the player's own file under ~/.config/zoltrane/, first
 # copied there from the default in build/share/zoltrane/. Only the two programs
 # are built for it, not the tests.
 play: configure
-	cmake --build $(BUILD) -j $(JOBS) --target solo duel
-	$(BUILD)/bin/solo
+	cmake --build $(build_dir) -j $(jobs) --target solo duel
+	$(build_dir)/bin/solo
 
 # What the tests need beyond playing, all named in one line when any is missing:
 # the libraries CMake did not find, tmux, and clang with its sanitizer and
 # libFuzzer runtime.
 test-tools: build
-	@missing=$$(cat $(BUILD)/tests-missing.txt 2>/dev/null); \
+	@missing=$$(cat $(build_dir)/tests-missing.txt 2>/dev/null); \
 	need() { missing="$${missing:+$$missing, }$$1"; }; \
 	command -v tmux >/dev/null || need "tmux"; \
 	if ! command -v clang++ >/dev/null; then need "clang"; \
 	elif ! printf '%s\n' '#include <cstddef>' \
 		'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, std::size_t) { return 0; }' | \
-		clang++ -fsanitize=fuzzer,address,undefined -x c++ - -o $(BUILD)/runtime-check 2>/dev/null; then \
+		clang++ -fsanitize=fuzzer,address,undefined -x c++ - -o $(build_dir)/runtime-check 2>/dev/null; then \
 		need "clang's sanitizer runtime (Debian: libclang-rt-$$(clang++ -dumpversion | cut -d. -f1)-dev)"; \
 	fi; \
-	rm -f $(BUILD)/runtime-check; \
+	rm -f $(build_dir)/runtime-check; \
 	if [ -n "$$missing" ]; then echo "make test needs $$missing; README.md names the packages." >&2; exit 1; fi
 
 # Every test twice: the release build, then a clang build under AddressSanitizer
 # and UndefinedBehaviorSanitizer that also runs the settings fuzzer for a while.
 # A test that builds the project again takes its parallelism from JOBS too.
 test: test-tools
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
-	cmake -S . -B $(CHECKED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	CMAKE_BUILD_PARALLEL_LEVEL=$(jobs) ctest --test-dir $(build_dir) --output-on-failure --no-tests=error -j $(jobs)
+	cmake -S . -B $(checked_dir) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DZT_SANITIZE=ON -DZT_FUZZ=ON
-	cmake --build $(CHECKED) -j $(JOBS)
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --test-dir $(CHECKED) --output-on-failure --no-tests=error -j $(JOBS)
+	cmake --build $(checked_dir) -j $(jobs)
+	CMAKE_BUILD_PARALLEL_LEVEL=$(jobs) ctest --test-dir $(checked_dir) --output-on-failure --no-tests=error -j $(jobs)
 
 bench: build
-	@if [ -f $(BUILD)/bench-missing.txt ]; then \
-		echo "make bench needs $$(cat $(BUILD)/bench-missing.txt)" >&2; exit 1; fi
-	for b in $(BUILD)/bench/*_bench; do $$b; done
+	@if [ -f $(build_dir)/bench-missing.txt ]; then \
+		echo "make bench needs $$(cat $(build_dir)/bench-missing.txt)" >&2; exit 1; fi
+	for b in $(build_dir)/bench/*_bench; do "$$b"; done
 
-# Into PREFIX (/usr/local unless given): the programs, their manual pages and
-# the default settings files under share/zoltrane/.
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Into PREFIX, or the prefix the build was configured with: the programs, their
+# manual pages and the default settings files under share/zoltrane/. Only what
+# is installed is built for it, none of the tests.
+install: configure
+	cmake --build $(build_dir) -j $(jobs) --target to_install
+	cmake --install $(build_dir) $(if $(PREFIX),--prefix $(call quote,$(PREFIX)))
 
 # Takes away what the last install from this build put in place, as
-# build/install_manifest.txt lists it (give the same DESTDIR as then).
+# build/install_manifest.txt lists it and as it still is (give the same DESTDIR
+# as then); anything changed since is left and named.
 uninstall:
-	cmake --build $(BUILD) --target uninstall
+	cmake --build $(build_dir) --target uninstall
 
 # Into build-package/: a .tar.gz of the usual layout (bin/, share/zoltrane/),
 # and a .deb of the games layout under /usr.
 package:
-	cmake -S . -B $(PACKAGE)/tgz $(PROGRAMS_ONLY)
-	cmake --build $(PACKAGE)/tgz -j $(JOBS) --target package
-	cmake -S . -B $(PACKAGE)/deb $(PROGRAMS_ONLY) $(GAMES_LAYOUT) -DZT_DEB=ON
-	cmake --build $(PACKAGE)/deb -j $(JOBS) --target package
+	cmake -S . -B $(call quote,$(PACKAGE)/tgz) $(PROGRAMS_ONLY)
+	cmake --build $(call quote,$(PACKAGE)/tgz) -j $(jobs) --target package
+	cmake -S . -B $(call quote,$(PACKAGE)/deb) $(PROGRAMS_ONLY) $(GAMES_LAYOUT) -DZT_DEB=ON
+	cmake --build $(call quote,$(PACKAGE)/deb) -j $(jobs) --target package
 
 # The player's settings live outside the build folders (see play), so this
 # takes nothing of theirs.
 clean:
-	rm -rf $(BUILD) $(CHECKED) $(PACKAGE)
+	rm -rf $(build_dir) $(checked_dir) $(call quote,$(PACKAGE))
 
 # The computers' tables: strong against classic and against idle and random
 # worms, headless and the same from the same seed (tools/tables.sh says which).
 tournament: build
-	@if [ ! -x $(BUILD)/tools/tournament ]; then \
+	@if [ ! -x $(build_dir)/tools/tournament ]; then \
 		echo "make tournament needs GoogleTest (the tool is built with the tests)" >&2; exit 1; fi
-	JOBS=$(JOBS) tools/tables.sh $(BUILD)/tools/tournament
+	JOBS=$(jobs) tools/tables.sh $(build_dir)/tools/tournament

@@ -94,8 +94,10 @@ void note_mode(ScreenMode mode);  // a switch to the menu ends a match: flush
 bool open_replay(const char* path, const char* program, const char* version, char* why);
 bool open_replay_text(const char* bytes, size_t size, const char* program, const char* version, char* why);
 void close_replay();  // drops the recording; the state goes back to journal_off
-// The program's own options the recorded run was started with, "" for none.
+// The program's own options the recorded run was started with, "" for none,
+// and the line that holds them (0 for none).
 const char* replay_options();
+int replay_options_line();
 int replay_format();  // the recording's format
 
 // The recorded settings text, for the settings reader; present is false for a
@@ -141,12 +143,14 @@ extern bool replay_headless;
 // ---- Decisions (format 3) ----
 
 // What a search decided, as a recording keeps it: the node budget that stops
-// the same search at the same node, the deepest iteration it finished, and its
-// choice (a direction, or given_up when the player ended the match meanwhile).
+// the same search at the same node, the deepest iteration it finished, its
+// choice (a direction, or given_up when the player ended the match meanwhile),
+// and how long it took (for what --info says; a replay never goes by it).
 struct KeptDecision {
     uint64_t nodes;
     int depth;
     int choice;
+    uint32_t micros;
 };
 constexpr int decision_given_up = -1;
 
@@ -161,6 +165,8 @@ JournalState hold_journal();
 void release_journal(JournalState held);
 void note_decision(const KeptDecision& made);
 KeptDecision replay_decision();
+// Of the decisions replayed so far: how many, and the longest, in microseconds.
+void replay_decision_times(long& count, uint32_t& longest);
 // A decision made again that differs from the recorded one: stops the replay.
 [[noreturn]] void replay_decision_differs(const char* what);
 

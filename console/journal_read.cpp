@@ -24,10 +24,11 @@
 //   a COUNT        COUNT looks in a row that saw what the last "w" line says
 //   p HEXFLOAT     when the player typed (display only: the replay's pace)
 //   z COLS ROWS    the terminal's size (display only)
-//   s NODES DEPTH CHOICE  a search's decision (format 3): it stopped at node
-//                  NODES (one past its last when it ended by itself), had
-//                  finished DEPTH frames and chose direction CHOICE (0..3)
-//   g NODES DEPTH  a search given up at node NODES (format 3)
+//   s NODES DEPTH CHOICE MICROS  a search's decision (format 3): it stopped at
+//                  node NODES (one past its last when it ended by itself), had
+//                  finished DEPTH frames, chose direction CHOICE (0..3) and took
+//                  MICROS microseconds (for what --info says only)
+//   g NODES DEPTH MICROS  a search given up at node NODES (format 3)
 //   end [HOW]      the run ended: nothing, "fatal CODE", "signal N" or another word
 // after "zoltrane-recording FORMAT", "program NAME VERSION", "settings SIZE" (or
 // "settings none": the run ended before it read them) and "x HEX" lines of it.
@@ -338,13 +339,14 @@ static const char* parse_record(const char* text, Record& r) {
             if (*at++ != ' ') return "the waiting keys are damaged";
         }
     case 's': case 'g': {
-        long depth = 0, choice = decision_given_up;
+        long depth = 0, choice = decision_given_up, micros = 0;
         if (!read_count(arg, 15, 1, 999999999999999, number) || *arg++ != ' ' ||
             !read_count(arg, 3, 0, 255, depth) ||
-            (kind == 's' ? *arg++ != ' ' || !read_whole_count(arg, 1, 0, 3, choice) : *arg != 0))
+            (kind == 's' && (*arg++ != ' ' || !read_count(arg, 1, 0, 3, choice))) || *arg++ != ' ' ||
+            !read_whole_count(arg, 10, 0, 4000000000, micros))
             return "the search's decision is damaged";
         r.kind = 's';
-        r.decision = KeptDecision{uint64_t(number), int(depth), int(choice)};
+        r.decision = KeptDecision{uint64_t(number), int(depth), int(choice), uint32_t(micros)};
         return nullptr;
     }
     case 'z': {
@@ -424,12 +426,20 @@ static const char* ending(const char* how, char* words, size_t capacity) {
 // too; any other end (a signal, the terminal gone) came from outside the run.
 static bool ended_from_outside(const char* how) { return how[0] && std::strncmp(how, "fatal", 5) != 0; }
 
+// The end line is the last: anything after it (another recording appended,
+// say) is damage, at the line after the end.
+static const char* past_the_end() {
+    const char* damage = nullptr;
+    return next_line(damage) || damage ? "the recording goes on after its end line" : nullptr;
+}
+
 // The record a value is taken from; stops where none can be had.
 static Record& take(const char* kinds) {
     if (const char* why = next_value()) stop_at(current_line, why, false);
     if (current.kind == 'E') {
         char reason[160], words[80];
         bool outside = ended_from_outside(current.how);
+        if (const char* why = outside ? past_the_end() : nullptr) stop_at(current_line + 1, why, false);
         std::snprintf(reason, sizeof reason, "the recording ends here (the run ended %s)%s",
                       ending(current.how, words, sizeof words), outside ? "" : ", where this run goes on");
         stop_at(current_line, reason, outside);
@@ -477,7 +487,20 @@ int replay_waiting(int* codes, int capacity) {
     return seen_count;
 }
 
-KeptDecision replay_decision() { return take("s").decision; }
+static long decisions_taken;
+static uint32_t longest_decision;
+
+KeptDecision replay_decision() {
+    const KeptDecision& d = take("s").decision;
+    ++decisions_taken;
+    if (d.micros > longest_decision) longest_decision = d.micros;
+    return d;
+}
+
+void replay_decision_times(long& count, uint32_t& longest) {
+    count = decisions_taken;
+    longest = longest_decision;
+}
 
 bool replay_decides_again;
 
@@ -517,6 +540,8 @@ int replay_ended(const char* how, char* message) {
         std::snprintf(reason, sizeof reason, "the run ended %s where the recorded one ended %s",
                       ending(how, words, sizeof words), ending(current.how, theirs, sizeof theirs));
         say_stop(message, current_line, reason, false);
+    } else if (const char* after = past_the_end()) {
+        say_stop(message, current_line + 1, after, false);
     } else {
         // A run that quit here as recorded: the recorded one may still have
         // failed to write its settings, or been ended by a signal, after its last value.
@@ -531,6 +556,7 @@ int replay_ended(const char* how, char* message) {
 [[noreturn]] void replay_settings_missing() {
     if (const char* why = next_value()) stop_at(current_line, why, false);
     if (current.kind != 'E') stop_at(current_line, "the recording has values but no settings text", false);
+    if (const char* why = past_the_end()) stop_at(current_line + 1, why, false);
     char reason[160], words[80];
     std::snprintf(reason, sizeof reason, "the recording ends here, before the run read its settings (it ended %s)",
                   ending(current.how, words, sizeof words));
@@ -548,9 +574,11 @@ static bool refuse(char* why, const char* format, const char* a = "", const char
 }
 
 static char recorded_options[journal_options_capacity];
+static int options_line;
 static int read_format;
 
 const char* replay_options() { return recorded_options; }
+int replay_options_line() { return options_line; }
 int replay_format() { return read_format; }
 
 // The first lines: format, program and version, the options in format 2, the
@@ -563,6 +591,7 @@ static bool read_header(const char* program, const char* version, char* why) {
     std::snprintf(with_options, sizeof with_options, "%s %d", journal_magic, journal_options_format);
     std::snprintf(with_decisions, sizeof with_decisions, "%s %d", journal_magic, journal_decisions_format);
     recorded_options[0] = 0;
+    options_line = 0;
     read_format = text && std::strcmp(text, with_decisions) == 0 ? journal_decisions_format
                   : text && std::strcmp(text, with_options) == 0 ? journal_options_format
                                                                   : journal_format;
@@ -594,6 +623,7 @@ static bool read_header(const char* program, const char* version, char* why) {
             std::strlen(text + 8) >= sizeof recorded_options)
             return refuse(why, "the recording is damaged at line 3 (the program's options)");
         std::snprintf(recorded_options, sizeof recorded_options, "%s", text + 8);
+        options_line = in_line;
     }
     int settings_line = has_options ? 4 : 3;
     text = next_line(damage);
@@ -633,6 +663,8 @@ static void start_reading() {
     current_ready = false;
     last_clock = 0;
     seen_count = 0;
+    decisions_taken = 0;
+    longest_decision = 0;
 }
 
 static bool open_source(const char* program, const char* version, char* why) {

@@ -435,6 +435,8 @@ void note_decision(const KeptDecision& made) {
         line[n++] = ' ';
         n += put_number(line + n, made.choice);
     }
+    line[n++] = ' ';
+    n += put_number(line + n, long(made.micros));
     line[n++] = '\n';
     append_line(line, n);
 }

@@ -164,25 +164,59 @@ static Showing choose_showing() {
     return full ? showing_full : showing_notice;
 }
 
+// A space of the notice that never breaks a line: the one inside "80 x 26".
+constexpr char kept_space = '\x1f';
+
+constexpr int size_text_capacity = 32;
+
+// "COLUMNS x ROWS", kept on one line.
+static const char* size_text(char* out, int columns, int rows) {
+    std::snprintf(out, size_text_capacity, "%d%cx%c%d", columns, kept_space, kept_space, rows);
+    return out;
+}
+
+// The notice from the top left, each line broken at its last space within the
+// terminal's width (a word wider than that where it must), so that no number
+// is split.
+static void draw_wrapped(const char* text) {
+    char line[sizeof shown_notice];
+    int row = 0;
+    for (const char* at = text; *at && row < LINES; ++row) {
+        int end = 0, cut = -1;  // cut: the last space a line may break at
+        for (; at[end] && at[end] != '\n' && end < COLS; ++end)
+            if (at[end] == ' ') cut = end;
+        bool fits = !at[end] || at[end] == '\n';
+        if (!fits && at[end] == ' ') cut = end;
+        int length = fits || cut < 0 ? end : cut;
+        for (int i = 0; i < length; ++i) line[i] = at[i] == kept_space ? ' ' : at[i];
+        line[length] = 0;
+        mvaddstr(row, 0, line);
+        at += length;
+        while (*at == ' ') ++at;
+        if (*at == '\n') ++at;
+    }
+}
+
 static void show_notice() {
-    char notice[sizeof shown_notice];
+    char notice[sizeof shown_notice], needed[size_text_capacity], here[size_text_capacity];
+    size_text(here, COLS, LINES);
     if (current_mode() == mode_menu) {
-        std::snprintf(notice, sizeof notice, "Zoltrane needs a terminal of %d x %d;\nthis one is %d x %d.",
-                      menu_columns, menu_rows_needed, COLS, LINES);
+        std::snprintf(notice, sizeof notice, "Zoltrane needs a terminal of %s;\nthis one is %s.",
+                      size_text(needed, menu_columns, menu_rows_needed), here);
     } else if (compact_possible()) {
         std::snprintf(notice, sizeof notice,
-                      "Zoltrane needs a terminal of %d x %d or larger;\nthis one is %d x %d.\n"
+                      "Zoltrane needs a terminal of %s or larger;\nthis one is %s.\n"
                       "F10 or q goes back to the menu.",
-                      match_columns, compact_rows, COLS, LINES);
+                      size_text(needed, match_columns, compact_rows), here);
     } else {
-        std::snprintf(notice, sizeof notice, "Zoltrane needs a terminal of %d x %d;\nthis one is %d x %d.\n%s"
+        std::snprintf(notice, sizeof notice, "Zoltrane needs a terminal of %s;\nthis one is %s.\n%s"
                       "F10 or q goes back to the menu.",
-                      match_columns, match_rows, COLS, LINES,
+                      size_text(needed, match_columns, match_rows), here,
                       chosen_view == view_full ? "" : "The compact view needs block characters: a UTF-8 locale.\n");
     }
     if (!page_on_screen && std::strcmp(notice, shown_notice) == 0) return;
     erase();
-    mvaddstr(0, 0, notice);
+    draw_wrapped(notice);
     refresh();
     std::strcpy(shown_notice, notice);
     page_on_screen = false;

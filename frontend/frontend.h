@@ -60,13 +60,22 @@ struct Program {
     const char* version;
     const char* about;         // --help: what the program is and its keys, lines ending in "\n"
     // The program's own options, or null: how many arguments from argv[i] on
-    // are one of them (0: none of its own, -1: its own but wrong), and their
-    // words in the usage (null: none).
-    int (*own_option)(int argc, char** argv, int i);
+    // are one of them (0: none of its own, -1: its own but wrong, with what is
+    // wrong in why, own_option_reason_capacity bytes), and their words in the
+    // usage (null: none).
+    int (*own_option)(int argc, char** argv, int i, char* why);
     const char* own_usage;
     // What the match title and --info add of the program's own options
     // ("level 4"), or null: nothing.
     const char* (*own_title)();
+};
+constexpr int own_option_reason_capacity = 160;
+
+// How late the frames of a match were released: those later than a tenth of
+// a frame, and the latest, in seconds.
+struct FrameLateness {
+    int32_t late;
+    long double latest;
 };
 
 // Front-end state, one instance each for the whole run, defined in lifecycle.cpp.
@@ -78,6 +87,7 @@ extern uint16_t last_menu_key;          // the key the latest menu pass read, it
 extern int64_t frames_played;           // frames of the matches ended so far in this run
 extern int32_t matches_played;          // matches begun in this run
 extern int (*search_depth)();           // the depth the computer's search has reached; null: the tree depth
+extern FrameLateness frame_lateness;    // of the match under way, for what --info says
 
 // Key queue.
 void empty_queue(KeyQueue& queue);
@@ -119,8 +129,9 @@ constexpr int exit_usage = 64;  // a command line the program does not take
 // The window title: the program's name and what it is doing ("solo: menu").
 void show_program_title(const char* state);
 // The program's own options as words apart by spaces, taken as the command
-// line takes them (a recording's, or a test's); false for one it does not take.
-bool take_program_options(const Program& program, const char* options);
+// line takes them (a recording's, or a test's); false for one it does not take,
+// with what is wrong in why (own_option_reason_capacity bytes).
+bool take_program_options(const Program& program, const char* options, char* why);
 void show_match_title();  // "solo: match 1:23, 3 :: 5", and the record's own_title
 int run_program(const Program& program, int argc = 0, char** argv = nullptr);
 

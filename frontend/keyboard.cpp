@@ -38,6 +38,9 @@ void wait_for_frame() {
         sleep_until(due);
         clock.last_reading = clock_seconds();
     } while (clock.last_reading < due);
+    const long double late = clock.last_reading - due;
+    if (late > clock.frame_period / 10) ++frame_lateness.late;
+    if (late > frame_lateness.latest) frame_lateness.latest = late;
 }
 
 static int32_t match_seconds() {

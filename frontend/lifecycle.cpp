@@ -9,6 +9,7 @@
 
 const Program* current_program;
 int (*search_depth)();
+FrameLateness frame_lateness;
 FrameClock frame_clock;
 KeyQueue queue_1, queue_2;
 int16_t menu_cursor;
@@ -120,7 +121,8 @@ static int read_command_line(const Program& program, int argc, char** argv, char
             replay = replayed != nullptr;
             continue;
         }
-        const int own = program.own_option ? program.own_option(argc, argv, i) : 0;
+        char why[own_option_reason_capacity] = "";
+        const int own = program.own_option ? program.own_option(argc, argv, i, why) : 0;
         if (own > 0 && !keep_own_words(argv + i, own)) {
             std::fprintf(stderr, "%s: too long an option: %s\n", program.name, arg);
             return exit_usage;
@@ -130,6 +132,7 @@ static int read_command_line(const Program& program, int argc, char** argv, char
             continue;
         }
         if (own < 0) {
+            std::fprintf(stderr, "%s: %s\n", program.name, why);
             print_usage(program, stderr);
             return exit_usage;
         }
@@ -177,14 +180,15 @@ static int read_command_line(const Program& program, int argc, char** argv, char
     return play;
 }
 
-bool take_program_options(const Program& program, const char* options) {
+bool take_program_options(const Program& program, const char* options, char* why) {
     char words[journal_options_capacity];
     std::snprintf(words, sizeof words, "%s", options);
     char* argv[journal_options_capacity / 2 + 2] = {const_cast<char*>(program.name)};
     int argc = 1;
     for (char* word = std::strtok(words, " "); word; word = std::strtok(nullptr, " ")) argv[argc++] = word;
     for (int i = 1; i < argc; ++i) {
-        int own = program.own_option ? program.own_option(argc, argv, i) : 0;
+        int own = program.own_option ? program.own_option(argc, argv, i, why) : 0;
+        if (own == 0) std::snprintf(why, own_option_reason_capacity, "%.80s is no option of %s", argv[i], program.name);
         if (own <= 0) return false;
         i += own - 1;
     }
@@ -220,7 +224,8 @@ int run_program(const Program& program, int argc, char** argv) {
     } else {
         path[0] = 0;
         // A run without a command line (the tests') replays what it was recorded with too.
-        if (replaying() && !take_program_options(program, replay_options())) return exit_replay_differs;
+        char wrong_option[own_option_reason_capacity] = "";
+        if (replaying() && !take_program_options(program, replay_options(), wrong_option)) return exit_replay_differs;
     }
     // A recording that cannot be replayed is refused first, terminal or not; one
     // to be made is only created once the run can start, never over its settings.
@@ -229,9 +234,10 @@ int run_program(const Program& program, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return exit_replay_differs;
     }
-    if (journal_path && replay && !take_program_options(program, replay_options())) {
-        std::fprintf(stderr, "%s: %s: recorded with options this program does not take: %s\n", program.name,
-                     journal_path, replay_options());
+    char wrong_option[own_option_reason_capacity] = "";
+    if (journal_path && replay && !take_program_options(program, replay_options(), wrong_option)) {
+        std::fprintf(stderr, "%s: %s: the recording is refused at line %d (the program's options): %s\n",
+                     program.name, journal_path, replay_options_line(), wrong_option);
         close_replay();
         return exit_replay_differs;
     }

@@ -113,6 +113,7 @@ void start_match() {
     clock.frame_period = 1.0L / settings.speed;
     clock.frame_count = 0;
     clock.start_time = clock_seconds();
+    frame_lateness = FrameLateness{0, 0};
     ++matches_played;
     run_match(current_program->controller_1, current_program->controller_2);
     frames_played += clock.frame_count;

@@ -23,7 +23,7 @@ void describe_recording_start(const Program& program, const char* path) {
     long long size = stat(path, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
     const char* options = replay_options();
     std::printf("%s: a recording of %s (this is %s %s), format %d, %lld bytes\n", path, replay_made_by(),
-                program.name, program.version, options[0] ? journal_options_format : journal_format, size);
+                program.name, program.version, replay_format(), size);
     if (options[0]) std::printf("options: %s\n", options);
     if (program.own_title && program.own_title()[0]) std::printf("computer: %s\n", program.own_title());
     size_t length = 0;
@@ -50,4 +50,11 @@ void match_ended() {
     if (!replay_headless) return;
     std::printf("match %d: %d frame%s, scores %d : %d\n", int(matches_played), int(frame_clock.frame_count),
                 frame_clock.frame_count == 1 ? "" : "s", int(score_1), int(score_2));
+    std::printf("  frames late by more than a tenth of a frame: %d, the latest by %.1f ms\n",
+                int(frame_lateness.late), static_cast<double>(frame_lateness.latest * 1000));
+    long searches = 0;
+    uint32_t longest = 0;
+    replay_decision_times(searches, longest);
+    if (searches > 0)
+        std::printf("  the computer's searches so far: %ld, the longest %.1f ms\n", searches, longest / 1000.0);
 }

@@ -285,7 +285,9 @@ Direction think(const CellCode* arena, const Body* const worms[2], Body* const* 
 // What a recording keeps of a search: the budget that stops it at the same node.
 KeptDecision decision_of(Direction chosen) {
     const uint64_t nodes = run.stop_node ? run.stop_node : strong_report.nodes + 1;
-    return KeptDecision{nodes, strong_report.depth, chosen == frame_given_up ? decision_given_up : int(chosen)};
+    const long double micros = strong_report.seconds * 1e6L + 0.5L;
+    return KeptDecision{nodes, strong_report.depth, chosen == frame_given_up ? decision_given_up : int(chosen),
+                        micros < 0 ? 0u : micros > 4e9L ? 4000000000u : static_cast<uint32_t>(micros)};
 }
 
 const char* way_named(int choice) {

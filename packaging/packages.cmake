@@ -21,9 +21,28 @@ if(ZT_DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Whoever builds a .deb to hand on signs it: the placeholder is for trying
+  # the package out, and lintian rightly refuses its address.
+  set(ZT_PLACEHOLDER_MAINTAINER "The Zoltrane developers <zoltrane@localhost>")
   if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
-    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Zoltrane developers <zoltrane@localhost>")
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZT_PLACEHOLDER_MAINTAINER})
   endif()
+  if(CPACK_DEBIAN_PACKAGE_MAINTAINER STREQUAL ZT_PLACEHOLDER_MAINTAINER)
+    message(WARNING "The .deb's maintainer is the placeholder \"${ZT_PLACEHOLDER_MAINTAINER}\"; "
+                    "name yourself: make package MAINTAINER='Name <address>' (or "
+                    "-DCPACK_DEBIAN_PACKAGE_MAINTAINER='Name <address>')")
+  endif()
+  # The changelog a native package carries, signed by its maintainer; its
+  # newest entry must be this version's.
+  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog.in newest LIMIT_COUNT 1)
+  if(NOT newest MATCHES "^zoltrane \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog.in begins \"${newest}\", not an entry for ${PROJECT_VERSION}")
+  endif()
+  set(ZT_CHANGELOG_SIGNER ${CPACK_DEBIAN_PACKAGE_MAINTAINER})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog.text @ONLY)
+  zt_gzip(${CMAKE_BINARY_DIR}/packaging/changelog.text ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+  add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The libraries' packages as dpkg-shlibdeps reads them off the programs (CPack
   # finds the programs with file); without them, the names Debian and Ubuntu
   # have given the runtime libraries since 2015.
@@ -42,7 +61,20 @@ else()
 endif()
 include(CPack)
 
+# What "make install" builds: what is installed, nothing of the tests.
+add_custom_target(to_install)
+add_dependencies(to_install solo duel)
+if(ZT_DEB)
+  add_dependencies(to_install manual_pages changelog)
+endif()
+
+# The last install rule: what the install put in place, as uninstall checks it
+# (install_receipt.txt beside the manifest).
+install(CODE "set(ZT_RECEIPT [==[${CMAKE_BINARY_DIR}/install_receipt.txt]==])")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/receipt.cmake)
+
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -DRECEIPT=${CMAKE_BINARY_DIR}/install_receipt.txt
           -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
-  COMMENT "Removing what install_manifest.txt lists" VERBATIM)
+  COMMENT "Removing what install_manifest.txt lists and the install put in place" VERBATIM)

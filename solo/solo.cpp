@@ -72,9 +72,6 @@ static const char* solo_title() {
     return text;
 }
 
-// --opponent classic|strong, --level N and --think MS: which computer, at
-// which level, and how long the strong one thinks. A level is the strong
-// computer's: the classic one's level is its tree depth.
 // Whether the command line has an option with that value anywhere.
 static bool asked_for(const char* name, const char* value, int argc, char** argv) {
     for (int j = 1; j < argc; j++) {
@@ -85,25 +82,28 @@ static bool asked_for(const char* name, const char* value, int argc, char** argv
     return false;
 }
 
-static const char* const not_for_classic = "solo: --level is the strong computer's; the classic one's is its tree depth\n";
+static const char* const not_for_classic = "--level is the strong computer's; the classic one's is its tree depth";
 
-static int solo_option(int argc, char** argv, int i) {
+// --opponent classic|strong, --level N and --think MS: which computer, at
+// which level, and how long the strong one thinks. A level is the strong
+// computer's: the classic one's level is its tree depth.
+static int solo_option(int argc, char** argv, int i, char* why) {
     int used = 0;
     if (const char* value = option_value("--opponent", argc, argv, i, used)) {
         if (std::strcmp(value, "classic") == 0) opponent_kind = opponent_classic;
         else if (std::strcmp(value, "strong") == 0) opponent_kind = opponent_strong;
-        else return std::fprintf(stderr, "solo: --opponent is classic or strong, not \"%s\"\n", value), -1;
+        else return std::snprintf(why, own_option_reason_capacity, "--opponent is classic or strong, not \"%.80s\"", value), -1;
         if (opponent_kind == opponent_classic && asked_for("--level", nullptr, argc, argv))
-            return std::fputs(not_for_classic, stderr), -1;
+            return std::snprintf(why, own_option_reason_capacity, "%s", not_for_classic), -1;
         return used;
     }
     if (const char* value = option_value("--level", argc, argv, i, used)) {
         if (asked_for("--opponent", "classic", argc, argv))
-            return std::fputs(not_for_classic, stderr), -1;
+            return std::snprintf(why, own_option_reason_capacity, "%s", not_for_classic), -1;
         char* end = nullptr;
         long level = std::strtol(value, &end, 10);
         if (!value[0] || *end || level < 1 || level > strongest_level)
-            return std::fprintf(stderr, "solo: --level is 1 to %d, not \"%s\"\n", strongest_level, value), -1;
+            return std::snprintf(why, own_option_reason_capacity, "--level is 1 to %d, not \"%.80s\"", strongest_level, value), -1;
         strong_level = static_cast<int>(level);
         opponent_kind = opponent_strong;
         return used;
@@ -112,7 +112,8 @@ static int solo_option(int argc, char** argv, int i) {
         char* end = nullptr;
         long ms = std::strtol(value, &end, 10);
         if (!value[0] || *end || ms < 1 || ms > most_think_ms)
-            return std::fprintf(stderr, "solo: --think takes milliseconds, 1 to %d, not \"%s\"\n", int(most_think_ms), value), -1;
+            return std::snprintf(why, own_option_reason_capacity, "--think takes milliseconds, 1 to %d, not \"%.80s\"",
+                                 int(most_think_ms), value), -1;
         strong_think_ms = static_cast<int32_t>(ms);
         return used;
     }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -297,18 +298,38 @@ Result play_match(int i) {
     return current;
 }
 
+// The whole of text as a decimal number within low..high: no sign where low is
+// 0, nothing after it, nothing beyond the range.
+bool read_number(const char* text, long long low, long long high, long long& value) {
+    if (!text[0] || (low >= 0 && text[0] == '-')) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text, &end, 10);
+    return *end == 0 && errno == 0 && value >= low && value <= high;
+}
+
+// A positive, finite real number, the whole of text.
+bool read_real(const char* text, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return text[0] && *end == 0 && errno == 0 && std::isfinite(value) && value > 0;
+}
+
 bool read_player(const char* text, Player& p) {
     const char* colon = std::strchr(text, ':');
     size_t name = colon ? static_cast<size_t>(colon - text) : std::strlen(text);
-    int level = colon ? std::atoi(colon + 1) : 0;
+    long long number = 0;
+    if (colon && !read_number(colon + 1, 0, most_think_ms, number)) return false;
+    const int level = static_cast<int>(number);
     auto named = [&](const char* word) { return name == std::strlen(word) && std::strncmp(text, word, name) == 0; };
     if (named("classic")) {
         p = Player{player_classic, colon ? level : 4, 0};
-        return p.level >= 0 && p.level <= max_tree_depth;
+        return p.level <= max_tree_depth;
     }
     if (named("strong") || named("baseline")) {
         p = Player{player_strong, level, named("strong") ? strongest_level : 0};
-        return level >= 0 && level <= most_think_ms;
+        return true;
     }
     if (named("level")) {
         p = Player{player_level, 0, level};
@@ -367,49 +388,52 @@ bool read_options(int argc, char** argv) {
         }
         if (i + 1 >= argc) return false;
         const char* v = argv[++i];
-        long n = std::strtol(v, nullptr, 10);
+        long long n = 0;
+        double real = 0;
+        auto number = [&](long long low, long long high) { return read_number(v, low, high, n); };
+        auto refused = [&]() { return std::fprintf(stderr, "tournament: refused: %s %s\n", a, v), false; };
         if (std::strcmp(a, "--a") == 0) {
-            if (!read_player(v, options.players[0])) return false;
+            if (!read_player(v, options.players[0])) return refused();
         } else if (std::strcmp(a, "--round-robin") == 0) {
             char word[64];
             for (const char* at = v; *at;) {
                 const char* comma = std::strchr(at, ',');
                 size_t length = comma ? static_cast<size_t>(comma - at) : std::strlen(at);
-                if (length == 0 || length >= sizeof word || options.round_players == most_round_players) return false;
+                if (length == 0 || length >= sizeof word || options.round_players == most_round_players) return refused();
                 std::memcpy(word, at, length);
                 word[length] = 0;
-                if (!read_player(word, options.round[options.round_players++])) return false;
+                if (!read_player(word, options.round[options.round_players++])) return refused();
                 at += length + (comma ? 1 : 0);
             }
-            if (options.round_players < 2) return false;
+            if (options.round_players < 2) return refused();
         } else if (std::strcmp(a, "--b") == 0) {
-            if (!read_player(v, options.players[1])) return false;
-        } else if (std::strcmp(a, "--matches") == 0 && n > 0 && n <= 100000) {
+            if (!read_player(v, options.players[1])) return refused();
+        } else if (std::strcmp(a, "--matches") == 0 && number(1, 100000)) {
             options.matches = static_cast<int>(n);
-        } else if (std::strcmp(a, "--seed") == 0) {
-            options.seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
-        } else if (std::strcmp(a, "--frames") == 0 && n > 0 && n <= 10000000) {
+        } else if (std::strcmp(a, "--seed") == 0 && number(0, UINT32_MAX)) {
+            options.seed = static_cast<uint32_t>(n);
+        } else if (std::strcmp(a, "--frames") == 0 && number(1, 10000000)) {
             options.frames = static_cast<int>(n);
-        } else if (std::strcmp(a, "--frags") == 0 && n >= 0 && n <= 1000000) {
+        } else if (std::strcmp(a, "--frags") == 0 && number(0, 1000000)) {
             options.frags = static_cast<int32_t>(n);
-        } else if (std::strcmp(a, "--balls") == 0 && n >= 0 && n <= ball_capacity) {
+        } else if (std::strcmp(a, "--balls") == 0 && number(0, ball_capacity)) {
             options.balls = static_cast<int>(n);
-        } else if (std::strcmp(a, "--active") == 0 && (n == 0 || n == 1)) {
+        } else if (std::strcmp(a, "--active") == 0 && number(0, 1)) {
             options.active = n == 1;
-        } else if (std::strcmp(a, "--nevtupik") == 0 && (n == 0 || n == 1)) {
+        } else if (std::strcmp(a, "--nevtupik") == 0 && number(0, 1)) {
             options.nevtupik = n == 1;
-        } else if (std::strcmp(a, "--speed") == 0 && n >= 1 && n <= 1001) {
+        } else if (std::strcmp(a, "--speed") == 0 && number(1, 1001)) {
             options.speed = static_cast<int>(n);
-        } else if (std::strcmp(a, "--walls") == 0 && n >= 0 && n <= max_wall_length) {
+        } else if (std::strcmp(a, "--walls") == 0 && number(0, max_wall_length)) {
             options.wall_length = static_cast<int>(n);
-        } else if (std::strcmp(a, "--signs") == 0 && n >= 0 && n <= 1000) {
+        } else if (std::strcmp(a, "--signs") == 0 && number(0, 1000)) {
             options.signs = static_cast<int>(n);
-        } else if (std::strcmp(a, "--jobs") == 0 && n >= 1 && n <= 256) {
+        } else if (std::strcmp(a, "--jobs") == 0 && number(1, 256)) {
             options.jobs = static_cast<int>(n);
-        } else if (std::strcmp(a, "--node-ns") == 0 && std::atof(v) > 0) {
-            options.node_ns = std::atof(v);
+        } else if (std::strcmp(a, "--node-ns") == 0 && read_real(v, real)) {
+            options.node_ns = real;
         } else {
-            return false;
+            return refused();
         }
     }
     if (options.node_ns <= 0) options.node_ns = calibrated_node_ns;

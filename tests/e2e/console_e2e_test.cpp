@@ -181,6 +181,11 @@ TEST_F(Demo, TooSmallTerminalShowsNoticeUntilLargeEnough) {
     wait_for_row("Zoltrane needs a terminal of 80 x 26 or larger;");
     wait_for_row("this one is 60 x 20.");
     EXPECT_EQ(screen.find("Zoltrane console demo"), std::string::npos) << screen;
+    // Narrower, its lines break between words, never inside a size.
+    ASSERT_TRUE(tmux_resize(tmux, 30, 20));
+    wait_for_row("this one is 30 x 20.");
+    for (const char* row : {"Zoltrane needs a terminal of", "80 x 26 or larger;", "F10 or q goes back to the", "menu."})
+        wait_for_row(row);
     ASSERT_TRUE(tmux_resize(tmux, 80, 50));
     ASSERT_NO_FATAL_FAILURE(wait_for_match_page());
     EXPECT_EQ(text(2, 0, 10), page_glyphs);
@@ -202,6 +207,9 @@ TEST_F(Demo, TooSmallTerminalShowsNoticeUntilLargeEnough) {
     ASSERT_TRUE(tmux_resize(tmux, 39, 30));
     wait_for_row("Zoltrane needs a terminal of 40 x 24;");
     wait_for_row("this one is 39 x 30.");
+    ASSERT_TRUE(tmux_resize(tmux, 12, 30));
+    wait_for_row("12 x 30.");
+    for (const char* row : {"Zoltrane", "needs a", "terminal of", "40 x 24;", "this one is"}) wait_for_row(row);
 }
 
 struct KeyCase {

@@ -152,7 +152,7 @@ TEST_P(StrongRecorded, ReplaysToTheSameEnd) {
     std::ifstream in(info);
     std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(info.c_str());
-    EXPECT_NE(said.find("format 2"), std::string::npos) << said;
+    EXPECT_NE(said.find("format 3"), std::string::npos) << said;
     EXPECT_NE(said.find(std::string("\noptions:") + GetParam()->options + " --think 30\n"), std::string::npos) << said;
     EXPECT_NE(said.find(std::string("\ncomputer: ") + (GetParam()->title_end + 2) + "\n"), std::string::npos) << said;
     command = std::string(SOLO_PROGRAM) + " --opponent classic --replay " + path("run.zrec") + " 2>/dev/null";

@@ -56,6 +56,26 @@ if(NOT ZT_SANITIZE)
   zt_installed_tests(games_e2e_tests ${ZT_GAMES_PREFIX} games share/games/zoltrane .6.gz)
   gtest_discover_tests(games_e2e_tests TEST_PREFIX install.games. DISCOVERY_TIMEOUT 60
     PROPERTIES FIXTURES_REQUIRED zt_games_installed TIMEOUT 90)
+
+  add_test(NAME install.lintian
+    COMMAND ${CMAKE_COMMAND} -DWORK=${ZT_PACKAGE_WORK} -P ${INSTALL_TESTS}/lintian.cmake)
+  set_tests_properties(install.lintian PROPERTIES FIXTURES_REQUIRED zt_packaged TIMEOUT 120
+    SKIP_REGULAR_EXPRESSION "lintian is not installed")
+
+  # "make install" and "make uninstall" themselves, one at a time on a build of
+  # their own that is configured with the tests and a prefix.
+  set(steps setup configured quoted leftovers cleanup)
+  foreach(step ${steps})
+    add_test(NAME install.make_${step}
+      COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install/make
+              -DGENERATOR=${CMAKE_GENERATOR} -DCOMPILER=${CMAKE_CXX_COMPILER} -DSTEP=${step}
+              -P ${INSTALL_TESTS}/make_install.cmake)
+    set_tests_properties(install.make_${step} PROPERTIES RESOURCE_LOCK zt_make_build TIMEOUT 300)
+  endforeach()
+  set_tests_properties(install.make_setup PROPERTIES FIXTURES_SETUP zt_make_build)
+  set_tests_properties(install.make_cleanup PROPERTIES FIXTURES_CLEANUP zt_make_build)
+  set_tests_properties(install.make_configured install.make_quoted install.make_leftovers
+    PROPERTIES FIXTURES_REQUIRED zt_make_build)
 endif()
 
 add_test(NAME install.manual_pages

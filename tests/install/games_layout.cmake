@@ -4,16 +4,9 @@
 # again with "make uninstall", which must leave exactly those other files.
 set(others games/other-game share/man/man6/other.6 share/doc/other/README share/games/other/data)
 set(ours games/solo games/duel share/games/zoltrane/gamma.zt1 share/games/zoltrane/gamma.pal
-         share/man/man6/solo.6.gz share/man/man6/duel.6.gz share/doc/zoltrane/copyright)
-function(make_in_source)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
-                          make -C ${SOURCE} ${ARGN}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " words "${ARGN}")
-    message(FATAL_ERROR "make ${words} failed (${result}):\n${output}")
-  endif()
-endfunction()
+         share/man/man6/solo.6.gz share/man/man6/duel.6.gz share/doc/zoltrane/copyright
+         share/doc/zoltrane/changelog.gz)
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 function(files_in folder out)
   file(GLOB_RECURSE found RELATIVE ${folder} ${folder}/*)
   list(SORT found)
@@ -25,7 +18,7 @@ if(STEP STREQUAL "install")
   foreach(file ${others})
     file(WRITE ${PREFIX}/${file} "not the game's\n")
   endforeach()
-  make_in_source(install BUILD=${BUILD} PREFIX=${PREFIX})
+  make_in_source(install ${jobs} BUILD=${BUILD} PREFIX=${PREFIX})
   foreach(file ${ours})
     if(NOT EXISTS ${PREFIX}/${file})
       message(FATAL_ERROR "make install put no ${file} into ${PREFIX}")

@@ -1,18 +1,21 @@
 # Installs the build into a fresh prefix, as a player's "make install" would.
-# The build's install manifest is the player's (make uninstall reads it): it is
-# put back as it was.
-set(manifest ${BUILD}/install_manifest.txt)
-set(kept ${BUILD}/install_manifest.txt.kept)
-file(REMOVE ${kept})
-if(EXISTS ${manifest})
-  file(RENAME ${manifest} ${kept})
-endif()
+# The build's install manifest and receipt are the player's (make uninstall
+# reads them): they are put back as they were.
+set(records ${BUILD}/install_manifest.txt ${BUILD}/install_receipt.txt)
+foreach(record ${records})
+  file(REMOVE ${record}.kept)
+  if(EXISTS ${record})
+    file(RENAME ${record} ${record}.kept)
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE result)
-file(REMOVE ${manifest})
-if(EXISTS ${kept})
-  file(RENAME ${kept} ${manifest})
-endif()
+foreach(record ${records})
+  file(REMOVE ${record})
+  if(EXISTS ${record}.kept)
+    file(RENAME ${record}.kept ${record})
+  endif()
+endforeach()
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install ${BUILD} --prefix ${PREFIX} failed (${result})")
 endif()

@@ -1,6 +1,7 @@
 # The manual pages as a terminal without UTF-8 shows them: no groff warning, the
-# hard sign still there (as "b"), the sections a player looks for, and a
-# SYNOPSIS of the options the program takes. The long line keeps each paragraph
+# hard sign still there (as "b"), the sections a player looks for, no words run
+# together, an exit status 64 that names each bad value the program refuses so,
+# and a SYNOPSIS of the options the program takes. The long line keeps each paragraph
 # on one line, as the patterns expect.
 find_program(GROFF groff)
 if(NOT GROFF)
@@ -25,6 +26,34 @@ foreach(page solo duel)
                  "\nSEE ALSO\n +${other}\\(6\\)")
     if(NOT text MATCHES "${wanted}")
       message(FATAL_ERROR "${page}.6 lacks \"${wanted}\" under LANG=C:\n${text}")
+    endif()
+  endforeach()
+
+  # Words never run together (as they do after a macro given too many words).
+  string(REPEAT "[A-Za-z]" 24 long_run)
+  string(REGEX MATCH "${long_run}[A-Za-z]*" glued "${text}")
+  if(glued)
+    message(FATAL_ERROR "${page}.6 runs words together: \"${glued}\"")
+  endif()
+
+  # Exit status 64 names every bad value the program answers with it, and the
+  # program's line on standard error names it too.
+  string(REGEX MATCH "\n +64 +[^\n]*" status_64 "${text}")
+  set(bad_values "--view sideways")
+  if(page STREQUAL solo)
+    list(APPEND bad_values "--opponent weak" "--think 0" "--think 12ms")
+  endif()
+  foreach(bad IN LISTS bad_values)
+    separate_arguments(arguments UNIX_COMMAND "${bad}")
+    list(GET arguments 0 option)
+    execute_process(COMMAND ${PROGRAMS}/${page} ${arguments} RESULT_VARIABLE result
+                    OUTPUT_VARIABLE out ERROR_VARIABLE said)
+    string(FIND "${status_64}" "${option}" named)
+    string(REGEX MATCH "^[^\n]*" first_line "${said}")
+    string(FIND "${first_line}" "${option}" said_which)
+    if(NOT result EQUAL 64 OR named EQUAL -1 OR said_which EQUAL -1)
+      message(FATAL_ERROR "${page} ${bad} ended with ${result}, saying \"${first_line}\"; "
+                          "${page}.6's exit status 64 reads:${status_64}")
     endif()
   endforeach()
 

@@ -1,9 +1,11 @@
-# "make package" as a packager runs it, into WORK: the .tar.gz holds the
-# programs, their data, pages and licence and no source; the .deb holds the
-# games layout under /usr, carries its fields, and its solo and duel run from
-# where dpkg-deb unpacks them. The .deb's checks need dpkg-deb.
+# "make package" as a packager runs it, naming the maintainer, into WORK: the
+# .tar.gz holds the programs, their data, pages and licence and no source; the
+# .deb holds the games layout under /usr, carries its fields, and its solo and
+# duel run from where dpkg-deb unpacks them. The .deb's checks need dpkg-deb.
+# A .deb build left with the placeholder maintainer says so.
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
+set(maintainer "Zoltrane's Tests <tests@zoltrane.example.org>")
 # The lines of text, as a list.
 function(lines_of text out)
   string(REGEX REPLACE "\n$" "" text "${text}")
@@ -20,13 +22,15 @@ function(expect_same what actual wanted)
   endif()
 endfunction()
 
-# A make test run's own make must not pass its flags and variables on.
-set(jobs "")
-if(DEFINED ENV{CMAKE_BUILD_PARALLEL_LEVEL})
-  set(jobs JOBS=$ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+make_in_source(package PACKAGE=${WORK} "MAINTAINER=${maintainer}" ${jobs})
+if(make_output MATCHES "placeholder")
+  message(FATAL_ERROR "make package with MAINTAINER still warns of the placeholder:\n${make_output}")
 endif()
-run(${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
-    make -C ${SOURCE} package PACKAGE=${WORK} ${jobs})
+run(${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/placeholder -DZT_DEB=ON -DBUILD_TESTING=OFF -DZT_BENCH=OFF)
+if(NOT errors MATCHES "maintainer is the placeholder")
+  message(FATAL_ERROR "a .deb build with no maintainer gave no warning:\n${errors}")
+endif()
+file(REMOVE_RECURSE ${WORK}/placeholder)
 
 file(GLOB archives ${WORK}/zoltrane-${VERSION}-*.tar.gz)
 file(GLOB debs ${WORK}/zoltrane_${VERSION}_*.deb)
@@ -58,10 +62,10 @@ lines_of("${output}" entries)
 list(FILTER entries EXCLUDE REGEX "/$")
 list(TRANSFORM entries REPLACE "^.* \\./" "")
 expect_same("${debs} holds" "${entries}"
-  "usr/games/solo;usr/games/duel;usr/share/games/zoltrane/gamma.zt1;usr/share/games/zoltrane/gamma.pal;usr/share/man/man6/solo.6.gz;usr/share/man/man6/duel.6.gz;usr/share/doc/zoltrane/copyright")
+  "usr/games/solo;usr/games/duel;usr/share/games/zoltrane/gamma.zt1;usr/share/games/zoltrane/gamma.pal;usr/share/man/man6/solo.6.gz;usr/share/man/man6/duel.6.gz;usr/share/doc/zoltrane/copyright;usr/share/doc/zoltrane/changelog.gz")
 
-run(${DPKG_DEB} -f ${debs} Package Version Section Depends Description)
-foreach(wanted "^Package: zoltrane\n" "\nVersion: ${VERSION}\n" "\nSection: games\n"
+run(${DPKG_DEB} -f ${debs} Package Version Maintainer Section Depends Description)
+foreach(wanted "^Package: zoltrane\n" "\nVersion: ${VERSION}\n" "\nMaintainer: ${maintainer}\n" "\nSection: games\n"
                "\nDepends: [^\n]*libncursesw[0-9]" "\nDescription: [^\n]+\n [^\n]+")
   if(NOT output MATCHES "${wanted}")
     message(FATAL_ERROR "${debs}'s fields lack \"${wanted}\":\n${output}")
@@ -86,3 +90,7 @@ foreach(program solo duel)
     message(FATAL_ERROR "usr/share/man/man6/${program}.6.gz is not man/${program}.6 compressed")
   endif()
 endforeach()
+run(gzip -dc ${root}/usr/share/doc/zoltrane/changelog.gz)
+if(NOT output MATCHES "^zoltrane \\(${VERSION}\\) " OR NOT output MATCHES "\n -- ${maintainer}  ")
+  message(FATAL_ERROR "usr/share/doc/zoltrane/changelog.gz is no entry for ${VERSION} by ${maintainer}:\n${output}")
+endif()

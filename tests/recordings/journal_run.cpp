@@ -142,8 +142,9 @@ static void start_as_a_program() {
 // The run itself, with the paced controller counted; fills end.
 static void run_counted(const NamedProgram& named, RunFigures& figures, const char* options = "") {
     start_as_a_program();
-    if (!take_program_options(*named.program, options)) {
-        figures.end = std::string("options not taken: ") + options;
+    char why[own_option_reason_capacity] = "";
+    if (!take_program_options(*named.program, options, why)) {
+        figures.end = std::string("options not taken: ") + why;
         return;
     }
     Program program = *named.program;

@@ -278,7 +278,9 @@ TEST_F(Recording, DamageInTheTailPlaysUpToItsLine) {
         {changed(clock_line + 1, "k 13"), clock_line + 2, "has a key where the run takes a key test"},
         {changed(clock_line + 1, std::string(journal_line_capacity + 1, 'n')), clock_line + 2, "too long"},
         {changed(clock_line + 1, std::string("n \0 1", 5)), clock_line + 2, "NUL"},
-        {changed(first_value, "end signal 15"), first_value + 1, "the run ended by signal 15"},
+        {joined(std::vector<std::string>(lines.begin(), lines.begin() + first_value)) + "end signal 15\n",
+         first_value + 1, "the run ended by signal 15"},
+        {changed(first_value, "end signal 15"), first_value + 2, "the recording goes on after its end line"},
     };
     for (const Case& c : cases) {
         RunFigures figures = replay_text(*program_named("solo"), c.text);
@@ -602,6 +604,10 @@ TEST_F(Recording, AReplayThatDoesNotEndAsRecordedSaysWhere) {
     more.insert(more.end() - 1, "k 13");
     std::vector<std::string> failed = lines;
     failed.back() = "end fatal 13";  // the recorded run could not write its settings back
+    std::vector<std::string> twice = lines;  // two recordings in one file
+    twice.insert(twice.end(), lines.begin(), lines.end());
+    std::vector<std::string> two_ends = lines;
+    two_ends.push_back("end");
     std::vector<std::string> other_version = lines;
     other_version[1] = "program solo 0.99";
     std::vector<std::string> changed = other_version;
@@ -616,6 +622,8 @@ TEST_F(Recording, AReplayThatDoesNotEndAsRecordedSaysWhere) {
         {without_end, "replay stopped at line " + std::to_string(last) + " ", "without its end line"},
         {more, "replay stopped at line " + std::to_string(last) + " ",
          "the run ended normally, before the recording did (it has a key next)"},
+        {twice, "replay stopped at line " + std::to_string(last + 1) + " ", "the recording goes on after its end line"},
+        {two_ends, "replay stopped at line " + std::to_string(last + 1) + " ", "the recording goes on after its end line"},
         {failed, "normal", ""},
         {other_version, "normal", ""},
         {changed, "replay stopped at line " + std::to_string(key_line + 1) + " ",
@@ -634,6 +642,8 @@ TEST_F(Recording, MoreThanTheHeaderOrTheCallerHoldsIsRefusedAtItsLine) {
     const char header[] = "zoltrane-recording 1\nprogram solo 1.01\n";
     RunFigures figures = replay_text(*program_named("solo"), std::string(header) + "settings 2\nx 414243\nend\n");
     EXPECT_EQ(figures.end, "refused: the recording: the recording is damaged at line 4 (the settings text)");
+    figures = replay_text(*program_named("solo"), std::string(header) + "settings none\nend\nend\n");
+    EXPECT_EQ(figures.end, "replay stopped at line 5 of the recording: the recording goes on after its end line");
 
     std::string text = std::string(header) + "settings none\nw 1 2 3\nend\n";
     char why[journal_reason_capacity];

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -331,6 +333,53 @@ TEST(ReplayInfo, DescribesEveryRecordingOfTheCatalogue) {
     EXPECT_EQ(not_one.out, "solo: " + text + ": not a Zoltrane recording\n");
     std::remove(cut.c_str());
     std::remove(text.c_str());
+    rmdir(folder);
+}
+
+// A file must end at its end line, and a recorded option the program refuses
+// is said in one line naming its line, with --info as with --replay.
+TEST(ReplayInfo, RefusesWhatFollowsTheEndAndOptionsOfAnotherProgram) {
+    char folder[] = "/tmp/zt-info-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string twice = std::string(folder) + "/twice.zrec";
+    std::ifstream in(std::string(RECORDINGS_DIR) + "/solo-pause-help.zrec");
+    std::stringstream one;
+    one << in.rdbuf();
+    std::string text = one.str();
+    std::ofstream(twice) << text << text;
+    long lines = std::count(text.begin(), text.end(), '\n');
+    Said said = run_quietly(std::string(SOLO_PROGRAM) + " --info " + twice);
+    EXPECT_EQ(said.status, 65);
+    EXPECT_NE(said.out.find("\nreplay stopped at line " + std::to_string(lines + 1) + " of " + twice +
+                            ": the recording goes on after its end line\n"),
+              std::string::npos)
+        << said.out;
+    EXPECT_EQ(said.out.find("ended as recorded"), std::string::npos) << said.out;
+    std::remove(twice.c_str());
+
+    struct Case {
+        const char* program;
+        const char* options;
+        const char* reason;
+    } cases[] = {
+        {SOLO_PROGRAM, "--opponent weak", "--opponent is classic or strong, not \"weak\""},
+        {SOLO_PROGRAM, "--think 0", "--think takes milliseconds, 1 to 60000, not \"0\""},
+        {SOLO_PROGRAM, "--settings mine", "--settings is no option of solo"},
+        {DUEL_PROGRAM, "--opponent strong", "--opponent is no option of duel"},
+    };
+    std::string file = std::string(folder) + "/options.zrec";
+    for (const Case& c : cases) {
+        std::string name = std::strstr(c.program, "duel") ? "duel" : "solo";
+        std::ofstream(file) << "zoltrane-recording 2\nprogram " << name << " 1.01\noptions " << c.options
+                            << "\nsettings none\nend\n";
+        for (const char* way : {" --info ", " --replay "}) {
+            Said refused = run_quietly(std::string(c.program) + way + file);
+            EXPECT_EQ(refused.status, 65) << way << c.options;
+            EXPECT_EQ(refused.out, name + ": " + file + ": the recording is refused at line 3 (the program's options): " +
+                                       c.reason + "\n");
+        }
+    }
+    std::remove(file.c_str());
     rmdir(folder);
 }
 
