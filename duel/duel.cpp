@@ -66,5 +66,5 @@ const Program duel_program = {
     "Menu: up and down choose, left and right change, Enter starts, quits or asks for a number.\n"
     "Match: worm 1 (red) on a, s, d, w (e is up too), worm 2 (green) on the arrow keys,\n"
     "space pauses, F1 help, F10 ends the match (Escape then 1 is F1, Escape then 0 is F10).\n",
-    nullptr, nullptr,
+    nullptr, nullptr, nullptr,
 };

@@ -65,6 +65,9 @@ struct Program {
     // usage (null: none).
     int (*own_option)(int argc, char** argv, int i, char* why);
     const char* own_usage;
+    // What the match title and --info add of the program's own options
+    // ("level 4"), or null: nothing.
+    const char* (*own_title)();
 };
 constexpr int own_option_reason_capacity = 160;
 
@@ -129,7 +132,7 @@ void show_program_title(const char* state);
 // line takes them (a recording's, or a test's); false for one it does not take,
 // with what is wrong in why (own_option_reason_capacity bytes).
 bool take_program_options(const Program& program, const char* options, char* why);
-void show_match_title();  // "solo: match 1:23, 3 :: 5"
+void show_match_title();  // "solo: match 1:23, 3 :: 5", and the record's own_title
 int run_program(const Program& program, int argc = 0, char** argv = nullptr);
 
 // What a replay says of itself (recording_info.cpp): its figures so far for the

@@ -72,8 +72,10 @@ void check_time_limit() {
 void show_match_title() {
     int32_t t = match_seconds();
     char state[title_capacity];
-    std::snprintf(state, sizeof state, "match %ld:%02d, %ld :: %ld", static_cast<long>(t / seconds_a_minute),
-                  static_cast<int>(t % seconds_a_minute), static_cast<long>(score_1), static_cast<long>(score_2));
+    const char* own = current_program && current_program->own_title ? current_program->own_title() : "";
+    std::snprintf(state, sizeof state, "match %ld:%02d, %ld :: %ld%s%s", static_cast<long>(t / seconds_a_minute),
+                  static_cast<int>(t % seconds_a_minute), static_cast<long>(score_1), static_cast<long>(score_2),
+                  own[0] ? ", " : "", own);
     show_program_title(state);
 }
 

@@ -25,6 +25,7 @@ void describe_recording_start(const Program& program, const char* path) {
     std::printf("%s: a recording of %s (this is %s %s), format %d, %lld bytes\n", path, replay_made_by(),
                 program.name, program.version, replay_format(), size);
     if (options[0]) std::printf("options: %s\n", options);
+    if (program.own_title && program.own_title()[0]) std::printf("computer: %s\n", program.own_title());
     size_t length = 0;
     bool present = false;
     replay_settings_text(length, present);

@@ -136,3 +136,58 @@ Direction strong_direction(const CellCode* arena, const Body* const worms[2], Bo
 long double strong_think_seconds(int16_t speed);
 Direction strong_controller();
 Direction opponent_controller();  // the classic or the strong computer, as opponent_kind says
+
+// ---- Levels of the strong computer ----
+// Each level is a handicap a player would take for a human opponent's: it
+// sees the field some frames late, turns at most once in so many frames,
+// looks no deeper than so many frames, blurs its judgement with noise drawn
+// from the match's random source (so a recording replays it). Level 9 has
+// none of them; level 0, for the tournament only, is the strong computer as
+// it judged before levels (no reach round walls, no ball first by its threat).
+constexpr int strongest_level = 9;
+constexpr int most_seen_late = 4;  // frames
+
+struct StrongLevel {
+    int8_t seen_late;     // frames behind the field it acts on
+    int8_t turn_every;    // fewest frames from one turn of its own to the next (1: any frame)
+    int8_t depth_cap;     // deepest iteration, frames
+    int16_t noise;        // its judgement of a position off by up to so much either way
+    bool full_judgement;  // level 9's reach and threats
+};
+extern const StrongLevel strong_levels[strongest_level + 1];
+
+// What a level keeps from frame to frame: the fields it saw (a ring, newest
+// at newest), and how long since it last turned.
+struct SeenField {
+    CellCode arena[arena_cells];
+    Body bodies[2 + ball_capacity];  // worm 1, worm 2, the balls
+    Body* ball_table[ball_capacity];
+    int16_t ball_count;
+};
+struct LevelMemory {
+    SeenField seen[most_seen_late + 1];
+    int newest, filled;
+    int since_turn;  // frames since its own last turn
+};
+
+// The search the next strong_direction makes: its depth cap, noise (and the
+// seed of its noise, drawn once a decision) and judgement. strong_levels[9]
+// unless a level sets it.
+struct StrongJudgement {
+    int depth_cap;
+    int32_t noise;
+    uint64_t noise_seed;
+    bool full;
+};
+
+extern int strong_level;                  // solo's --level: 1..9, 9 unless asked
+extern LevelMemory level_memory;          // solo's computer's
+extern StrongJudgement strong_judgement;  // what the next search plays at
+
+void forget_seen(LevelMemory& memory);  // a new match: nothing seen, no turn made
+// The strong computer at a level: its handicaps around strong_direction. The
+// same draws from the match's random source whether the search runs or a
+// replay takes its recorded decision.
+Direction level_direction(const StrongLevel& level, LevelMemory& memory, const CellCode* arena,
+                          const Body* const worms[2], Body* const* balls, int16_t ball_count,
+                          long double think_seconds);

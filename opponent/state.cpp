@@ -21,3 +21,7 @@ int strong_depth_cap;
 StrongReport strong_report;
 uint64_t strong_calls;
 bool strong_moves_second;
+
+int strong_level = strongest_level;
+LevelMemory level_memory;
+StrongJudgement strong_judgement = {strong_shift, 0, 0, true};

@@ -10,6 +10,7 @@ constexpr int32_t value_infinite = coin_infinite;
 constexpr int32_t goal_weight = 256;          // one point scored
 constexpr int strong_shift = strong_most_frames;  // the snapshot's shift: iterations run from here down
 constexpr uint16_t far_away = 0xFFFF;
+constexpr uint8_t most_clear_run = 0xFF;
 
 // Keys of the position on the snapshot, relative to the root (whose key is 0):
 // the cells taken or given up by bodies, the hard signs eaten, every body's
@@ -43,6 +44,13 @@ struct StrongRun {
     // (worm 1 just right of the line, worm 2 just left of it, in open rows).
     uint8_t guard_zone[arena_cells];
     int guards[2];  // worm w's cells in its zone
+    // Free cells straight ahead of each cell in each direction before a wall
+    // (most_clear_run when the line has none): where a passive ball turns.
+    uint8_t clear_run[4][arena_cells];
+    // the level the search plays at (strong_judgement, taken as it starts)
+    bool full_judgement;
+    int32_t noise;
+    uint64_t noise_seed;
     // time management's (strong_time.cpp), on strong_calls
     uint64_t first_node, next_check, next_listen;
     uint64_t node_budget;  // nonzero: stop at this node, not by the clock

@@ -105,6 +105,69 @@ inline int frames_to_meet(int worm, int ball, Direction d) {
     return (across + ahead + 1) / 2;
 }
 
+// The cell so many steps on from a cell in a direction.
+inline int cell_ahead(int cell, Direction d, int steps) {
+    int column = column_of(cell), row = row_of(cell);
+    if (d == dir_right) column = (column + steps) % arena_columns;
+    if (d == dir_left) column = ((column - steps) % arena_columns + arena_columns) % arena_columns;
+    if (d == dir_down) row = (row + steps) % arena_rows;
+    if (d == dir_up) row = ((row - steps) % arena_rows + arena_rows) % arena_rows;
+    return cell_index(column, row);
+}
+
+// Frames from now until a worm can stand on a passive ball's straight way
+// out of a cell it leaves after lead frames (the worm may move meanwhile):
+// the ball reaches the k-th cell of its way at lead + k, the worm at its
+// steps there. Round the field again when the worm cannot be in time.
+inline int frames_to_stand(int worm, int from, Direction d, int lead) {
+    const bool along_row = d == dir_right || d == dir_left;
+    const int period = along_row ? arena_columns : arena_rows;
+    int ahead, across;
+    if (along_row) {
+        ahead = d == dir_right ? column_of(worm) - column_of(from) : column_of(from) - column_of(worm);
+        across = wrapped(row_of(worm) - row_of(from), arena_rows);
+    } else {
+        ahead = d == dir_down ? row_of(worm) - row_of(from) : row_of(from) - row_of(worm);
+        across = wrapped(column_of(worm) - column_of(from), arena_columns);
+    }
+    if (ahead < 0) ahead += period;
+    if (across > ahead + lead) ahead += period;
+    const int k = (across + ahead - lead + 1) / 2;
+    return k > 0 ? k : 0;
+}
+
+inline bool wall_at(int cell) { return search_snapshot.search_arena[cell] == cell_wall; }
+
+// Level 9's reach: as frames_to_meet, but the ball's way ends at the first
+// wall, where it turns as the engine turns it: the one free side, or either
+// of two at a toss (the mean of both), or back. The worm stands in the way
+// before the wall if it can, else on the way after the turn.
+inline int frames_to_block(int worm, int ball, Direction d) {
+    const int run_length = run.clear_run[d][ball];
+    const int first = frames_to_stand(worm, ball, d, 0);
+    if (run_length == most_clear_run || first <= run_length) return first;
+    const int turn = cell_ahead(ball, d, run_length);
+    const Direction left = static_cast<Direction>((d + 3) % 4), right = static_cast<Direction>((d + 1) % 4);
+    const bool open_left = !wall_at(neighbour(turn, left)), open_right = !wall_at(neighbour(turn, right));
+    if (open_left && open_right)
+        return run_length + (frames_to_stand(worm, turn, left, run_length) +
+                             frames_to_stand(worm, turn, right, run_length) + 1) / 2;
+    const Direction back = static_cast<Direction>((d + 2) % 4);
+    if (!open_left && !open_right && wall_at(neighbour(turn, back))) return frames_to_meet(worm, ball, d);  // walled in
+    const Direction then = open_left ? left : open_right ? right : back;
+    return run_length + frames_to_stand(worm, turn, then, run_length);
+}
+
+// Judgement noise: a fixed blur of each position for the one decision
+// (seeded once a decision), so that the table stays true to the search.
+inline int32_t noise_of(uint64_t key) {
+    uint64_t z = key ^ run.noise_seed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<int32_t>(z % static_cast<uint64_t>(2 * run.noise + 1)) - run.noise;
+}
+
 // Where an active ball is, for worm 1: left of the line it may yet cross it
 // heading right, right of it heading left, the likelier the nearer the line,
 // since it wanders from sign to sign and the field's edges wrap the other way.
@@ -126,6 +189,22 @@ inline int free_beside(int cell) {
 // nothing left to turn), whether a worm is shut in, and the worms' lengths.
 }  // namespace
 
+// Level 9's reach for one worm: the ball heading for the other's goal that
+// it can block soonest for what it is worth goes first; a ball going nowhere
+// only when no ball threatens. Frames to block it, or none.
+struct Reach {
+    int threat_key = arena_columns * 8, threat = -1, calm = -1;
+    void take(int frames, int worth, bool threatens) {
+        if (!threatens) {
+            if (calm < 0 || frames < calm) calm = frames;
+            return;
+        }
+        const int key = frames * 4 / (worth < 4 ? worth : 4);
+        if (threat < 0 || key < threat_key) threat_key = key, threat = frames;
+    }
+    int frames(int none) const { return threat >= 0 ? threat : calm >= 0 ? calm : none; }
+};
+
 int32_t evaluate() {
     const SearchSnapshot& s = search_snapshot;
     const int at = run.leaf;
@@ -133,12 +212,20 @@ int32_t evaluate() {
     int worm_1 = s.cells[0][at], worm_2 = s.cells[1][at];
     constexpr int none = arena_columns + arena_rows;
     int nearest_1 = none, nearest_2 = none;
+    const bool full = run.full_judgement && !run.active_balls;
+    Reach reach_1, reach_2;
     for (int b = 2; b < s.body_count; b++) {
         int head = s.cells[b][at];
-        int32_t prospect = heading_value(head, s.directions[b], s.lengths[b] + 1);
+        const int worth = s.lengths[b] + 1;
+        int32_t prospect = heading_value(head, s.directions[b], worth);
         value += prospect;
         const Direction way = s.directions[b];
-        if (run.active_balls) value += side_value(head, s.lengths[b] + 1);
+        if (run.active_balls) value += side_value(head, worth);
+        if (full) {
+            if (prospect <= 0) reach_1.take(frames_to_block(worm_1, head, way), worth, prospect < 0);
+            if (prospect >= 0) reach_2.take(frames_to_block(worm_2, head, way), worth, prospect > 0);
+            continue;
+        }
         if (prospect <= 0) {
             int d = run.active_balls ? distance(worm_1, head) : frames_to_meet(worm_1, head, way);
             if (d < nearest_1) nearest_1 = d;
@@ -147,6 +234,10 @@ int32_t evaluate() {
             int d = run.active_balls ? distance(worm_2, head) : frames_to_meet(worm_2, head, way);
             if (d < nearest_2) nearest_2 = d;
         }
+    }
+    if (full) {
+        nearest_1 = reach_1.frames(none);
+        nearest_2 = reach_2.frames(none);
     }
     if (nearest_1 < none) value -= distance_weight * nearest_1;
     if (nearest_2 < none) value += distance_weight * nearest_2;
@@ -157,9 +248,9 @@ int32_t evaluate() {
     // bars the line count; passive balls turn off it at random, and there the
     // guard cost more goals than it barred.
     if (run.active_balls) value += guard_weight * (run.guards[0] - run.guards[1]);
+    if (run.noise > 0) value += noise_of(run.hash);
     return value;
 }
-
 
 namespace {
 
@@ -236,10 +327,39 @@ void measure_sign_distances() {
     }
 }
 
+// Free cells straight ahead of every cell before a wall, along each row and
+// column both ways: walked back from a wall of the line, or none in a line
+// without one.
+void measure_clear_runs() {
+    const CellCode* a = search_snapshot.search_arena;
+    for (int d = 0; d < 4; d++) {
+        const bool along_row = d == dir_right || d == dir_left;
+        const int lines = along_row ? arena_rows : arena_columns, period = along_row ? arena_columns : arena_rows;
+        const int back = (d + 2) % 4;
+        for (int line = 0; line < lines; line++) {
+            int cell = along_row ? cell_index(0, line) : cell_index(line, 0), wall = -1;
+            for (int k = 0; k < period && wall < 0; k++, cell = neighbour(cell, d))
+                if (a[cell] == cell_wall) wall = cell;
+            cell = wall < 0 ? cell : wall;
+            for (int k = 0; k < period; k++) {
+                const int before = neighbour(cell, back);
+                const int count = wall < 0 ? most_clear_run : a[cell] == cell_wall ? 0 : run.clear_run[d][cell] + 1;
+                run.clear_run[d][before] = static_cast<uint8_t>(count < most_clear_run ? count : most_clear_run - 1);
+                if (wall < 0) run.clear_run[d][before] = most_clear_run;
+                cell = before;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void prepare_evaluation() {
+    run.full_judgement = strong_judgement.full;
+    run.noise = strong_judgement.noise;
+    run.noise_seed = strong_judgement.noise_seed;
     find_lanes();
+    if (run.full_judgement && !run.active_balls) measure_clear_runs();
     find_guard_zones();
     if (run.active_balls) measure_sign_distances();
 }

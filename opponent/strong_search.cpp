@@ -217,7 +217,8 @@ int root_moves(int head, Direction straight, int order[4]) {
 Direction deepen(int head, int order[4], int count) {
     Direction chosen = static_cast<Direction>(order[0]);
     uint64_t last_nodes = 0;  // of the iteration before
-    const int deepest = strong_depth_cap > 0 && strong_depth_cap < strong_shift ? strong_depth_cap : strong_shift;
+    int deepest = strong_judgement.depth_cap < strong_shift ? strong_judgement.depth_cap : strong_shift;
+    if (strong_depth_cap > 0 && strong_depth_cap < deepest) deepest = strong_depth_cap;
     for (int depth = 1; depth <= deepest; depth++) {
         run.leaf = strong_shift - depth;
         int32_t alpha = -value_infinite;
@@ -354,7 +355,8 @@ Direction strong_controller() {
     if (ball_count < 0) ball_count = 0;
     if (ball_count > ball_capacity) ball_count = ball_capacity;
     const Body* worms[2] = {&worm_1, &worm_2};
-    return strong_direction(arena, worms, balls, ball_count, strong_think_seconds(settings.speed));
+    return level_direction(strong_levels[strong_level], level_memory, arena, worms, balls, ball_count,
+                           strong_think_seconds(settings.speed));
 }
 
 long double strong_think_seconds(int16_t speed) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "opponent/opponent.h"
+#include "frontend/frontend.h"
 #include "frontend/settings.h"
 #include "solo/solo.h"
 
@@ -33,7 +34,10 @@ static int reached_depth() {
     return searched_tree_depth();
 }
 
+static int32_t match_seen;  // the match the computer's memory is of; 0: none
+
 static void start_solo() {
+    match_seen = 0;
     search_listener = listen_during_search;
     search_given_up = read_match_keys;
     search_depth = reached_depth;
@@ -50,14 +54,58 @@ static const char* option_value(const char* name, int argc, char** argv, int i, 
     return i + 1 < argc ? argv[i + 1] : "";
 }
 
-// --opponent classic|strong and --think MS: which computer, and how long the
-// strong one thinks.
+// The computer of each match starts with nothing seen.
+
+static Direction solo_computer() {
+    if (matches_played != match_seen) {
+        match_seen = matches_played;
+        forget_seen(level_memory);
+    }
+    return opponent_controller();
+}
+
+// The title and --info name the strong computer's level.
+static const char* solo_title() {
+    static char text[16];
+    if (opponent_kind != opponent_strong) return "";
+    std::snprintf(text, sizeof text, "level %d", strong_level);
+    return text;
+}
+
+// Whether the command line has an option with that value anywhere.
+static bool asked_for(const char* name, const char* value, int argc, char** argv) {
+    for (int j = 1; j < argc; j++) {
+        int used = 0;
+        const char* given = option_value(name, argc, argv, j, used);
+        if (given && (!value || std::strcmp(given, value) == 0)) return true;
+    }
+    return false;
+}
+
+static const char* const not_for_classic = "--level is the strong computer's; the classic one's is its tree depth";
+
+// --opponent classic|strong, --level N and --think MS: which computer, at
+// which level, and how long the strong one thinks. A level is the strong
+// computer's: the classic one's level is its tree depth.
 static int solo_option(int argc, char** argv, int i, char* why) {
     int used = 0;
     if (const char* value = option_value("--opponent", argc, argv, i, used)) {
         if (std::strcmp(value, "classic") == 0) opponent_kind = opponent_classic;
         else if (std::strcmp(value, "strong") == 0) opponent_kind = opponent_strong;
         else return std::snprintf(why, own_option_reason_capacity, "--opponent is classic or strong, not \"%.80s\"", value), -1;
+        if (opponent_kind == opponent_classic && asked_for("--level", nullptr, argc, argv))
+            return std::snprintf(why, own_option_reason_capacity, "%s", not_for_classic), -1;
+        return used;
+    }
+    if (const char* value = option_value("--level", argc, argv, i, used)) {
+        if (asked_for("--opponent", "classic", argc, argv))
+            return std::snprintf(why, own_option_reason_capacity, "%s", not_for_classic), -1;
+        char* end = nullptr;
+        long level = std::strtol(value, &end, 10);
+        if (!value[0] || *end || level < 1 || level > strongest_level)
+            return std::snprintf(why, own_option_reason_capacity, "--level is 1 to %d, not \"%.80s\"", strongest_level, value), -1;
+        strong_level = static_cast<int>(level);
+        opponent_kind = opponent_strong;
         return used;
     }
     if (const char* value = option_value("--think", argc, argv, i, used)) {
@@ -76,7 +124,7 @@ const Program solo_program = {
     "gamma.zt1", solo_settings_lines,
     solo_help, sizeof solo_help / sizeof solo_help[0],
     solo_keys, sizeof solo_keys / sizeof solo_keys[0],
-    opponent_controller, keyboard_controller, 2,
+    solo_computer, keyboard_controller, 2,
     start_solo,
     "solo", ZT_VERSION,
     "Zoltrane for one player: your worm (green) against the computer's (red).\n"
@@ -90,6 +138,10 @@ const Program solo_program = {
     "--opponent strong looks ahead as far as its time allows, judging the goals scored,\n"
     "the balls heading for the goal line, the balls it can reach and the room to move;\n"
     "it ignores the tree depth and thinks for 60% of a frame, or --think MS milliseconds.\n"
+    "--level N (1 to 9, implies --opponent strong; 9, the default, is the strongest)\n"
+    "handicaps it as a human player is: it sees the field late, turns only so often,\n"
+    "looks less far ahead and blurs its judgement, the more the lower the level.\n"
     "A recording keeps the computer it was made against, and its replay plays the same.\n",
-    solo_option, "[--opponent classic|strong] [--think MS]",
+    solo_option, "[--opponent classic|strong] [--level N] [--think MS]",
+    solo_title,
 };

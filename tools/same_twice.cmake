@@ -1,6 +1,12 @@
 # Runs the tournament twice with one seed, strong against classic and the
-# mirrored sides, and fails unless both runs print the same figures.
+# mirrored sides (or with LADDER a small round robin of levels and the
+# human-like player), and fails unless both runs print the same figures.
 set(args --a strong:5 --b classic:3 --matches 4 --frames 150 --balls 4 --seed 7 --jobs 2)
+set(figures "strong: deepest [1-9]")
+if(LADDER)
+  set(args --round-robin level:1,level:5,level:9,human --matches 2 --frames 80 --seed 7 --jobs 2)
+  set(figures "ratings \\(Elo.*level 9 +[0-9]+ +\\[ *[0-9]+, +[0-9]+\\]")
+endif()
 foreach(run first second)
   execute_process(COMMAND ${TOOL} ${args} OUTPUT_VARIABLE ${run} RESULT_VARIABLE code)
   if(NOT code EQUAL 0)
@@ -8,7 +14,7 @@ foreach(run first second)
   endif()
 endforeach()
 message(STATUS "${first}")
-if(NOT first MATCHES "wins [0-9]+, draws [0-9]+, losses [0-9]+" OR NOT first MATCHES "strong: deepest [1-9]")
+if(NOT first MATCHES "wins [0-9]+, draws [0-9]+, losses [0-9]+" OR NOT first MATCHES "${figures}")
   message(FATAL_ERROR "the tournament printed no figures: ${first}")
 endif()
 if(NOT first STREQUAL second)

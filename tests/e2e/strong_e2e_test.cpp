@@ -1,6 +1,7 @@
-// solo --opponent strong end to end in a tmux pane of 80 x 50: a match at ten
-// frames a second that keeps its pace while the computer thinks, with help,
-// pause and F10; and a recorded match that replays to the same screens.
+// solo --opponent strong and solo --level 3 end to end in a tmux pane of
+// 80 x 50: a match at ten frames a second that keeps its pace while the
+// computer thinks, with help, pause and F10, its title naming the level; and
+// a recorded match that replays to the same screens at the same level.
 #include <sys/wait.h>
 #include <chrono>
 #include <cstdlib>
@@ -23,10 +24,29 @@ bool worm_2_head(const TmuxSession& tmux, int& column, int& row) {
     return find_face(tmux_screen(tmux), green, column, row);
 }
 
-class Strong : public ProgramPane {
+// The strong computer as the command line asks for it, and what the match
+// title then ends with.
+struct Opponent {
+    const char* options;
+    const char* title_end;
+};
+const Opponent strong_default{" --opponent strong", ", level 9"};
+const Opponent level_3{" --level 3", ", level 3"};
+
+class Strong : public ProgramPane, public ::testing::WithParamInterface<const Opponent*> {
 protected:
     explicit Strong(const char* options = "")
-        : ProgramPane(std::string(SOLO_PROGRAM) + " --opponent strong" + options, "gamma.zt1") {}
+        : ProgramPane(std::string(SOLO_PROGRAM) + GetParam()->options + options, "gamma.zt1") {}
+
+    std::string title() const { return tmux_format(tmux, "#{pane_title}"); }
+    bool wait_for_title_end(const std::string& end) {
+        for (int tries = 0; tries < 150; tries++) {
+            const std::string t = title();
+            if (t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0) return true;
+            nap(0.02);
+        }
+        return false;
+    }
 
     // Worm 2, steered by nobody, goes up one row a frame unless turned aside:
     // the rows it climbed between two looks, over the wrap.
@@ -40,9 +60,11 @@ protected:
 
 };
 
-TEST_F(Strong, PlaysAtTenFramesASecondWithHelpPauseAndF10) {
+TEST_P(Strong, PlaysAtTenFramesASecondWithHelpPauseAndF10) {
     ASSERT_NO_FATAL_FAILURE(start_in_menu(strong_settings));
     ASSERT_NO_FATAL_FAILURE(start_match());
+    EXPECT_TRUE(wait_for_title_end(GetParam()->title_end)) << title();
+    EXPECT_EQ(title().rfind("solo: match ", 0), 0u) << title();
     nap(0.5);
     // Ten frames a second: some 15 rows in a second and a half, whatever worm 2
     // met on its way; a computer that made frames late would climb a few.
@@ -61,6 +83,7 @@ TEST_F(Strong, PlaysAtTenFramesASecondWithHelpPauseAndF10) {
     keys({"Enter"});
     nap(0.5);
     EXPECT_FALSE(same_cells(tmux_screen(tmux), paused)) << "the match goes on";
+    EXPECT_TRUE(wait_for_title_end(GetParam()->title_end)) << title();
     keys({"F10"});
     ASSERT_NO_FATAL_FAILURE(wait_for("turbo Zoltrane v1.01"));
     ASSERT_NO_FATAL_FAILURE(quit_from_menu_top());
@@ -83,7 +106,7 @@ protected:
 // The recording keeps every clock reading the computer made while it thought
 // and which computer it was, so the replay makes the same choices: the frames
 // held by the two pauses come back cell for cell.
-TEST_F(StrongRecorded, ReplaysToTheSameEnd) {
+TEST_P(StrongRecorded, ReplaysToTheSameEnd) {
     ASSERT_NO_FATAL_FAILURE(start_in_menu(strong_settings));
     ASSERT_NO_FATAL_FAILURE(start_match());
     nap(1.5);
@@ -130,10 +153,17 @@ TEST_F(StrongRecorded, ReplaysToTheSameEnd) {
     std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(info.c_str());
     EXPECT_NE(said.find("format 3"), std::string::npos) << said;
-    EXPECT_NE(said.find("\noptions: --opponent strong --think 30\n"), std::string::npos) << said;
+    EXPECT_NE(said.find(std::string("\noptions:") + GetParam()->options + " --think 30\n"), std::string::npos) << said;
+    EXPECT_NE(said.find(std::string("\ncomputer: ") + (GetParam()->title_end + 2) + "\n"), std::string::npos) << said;
     command = std::string(SOLO_PROGRAM) + " --opponent classic --replay " + path("run.zrec") + " 2>/dev/null";
     int refused = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 64) << refused;
 }
+
+std::string opponent_named(const ::testing::TestParamInfo<const Opponent*>& info) {
+    return info.param == &level_3 ? "Level3" : "Default";
+}
+INSTANTIATE_TEST_SUITE_P(Opponents, Strong, ::testing::Values(&strong_default, &level_3), opponent_named);
+INSTANTIATE_TEST_SUITE_P(Opponents, StrongRecorded, ::testing::Values(&strong_default, &level_3), opponent_named);
 
 }  // namespace

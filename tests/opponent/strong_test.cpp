@@ -195,7 +195,7 @@ TEST_F(Strong, TheListenerIsHeardAndCanGiveTheFrameUp) {
     search_listener = counting_listener;
     listener_calls = 0;
     give_up_at = 0;
-    Choice heard = think(p, 0.05L);
+    Choice heard = think(p, 0.2L);  // long enough for several calls at any judgement
     EXPECT_GE(listener_calls, 5);
     EXPECT_NE(heard.direction, frame_given_up);
     listener_calls = 0;

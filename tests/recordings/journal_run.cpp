@@ -135,6 +135,7 @@ static long double searching_clock() {
 // Each run starts as a program does: the classic computer unless its options say otherwise.
 static void start_as_a_program() {
     opponent_kind = opponent_classic;
+    strong_level = strongest_level;
     strong_think_ms = 0;
     strong_overrun = 0;
     think_clock = searching_clock;
