@@ -355,8 +355,11 @@ Direction strong_controller() {
     if (ball_count < 0) ball_count = 0;
     if (ball_count > ball_capacity) ball_count = ball_capacity;
     const Body* worms[2] = {&worm_1, &worm_2};
-    return level_direction(strong_levels[strong_level], level_memory, arena, worms, balls, ball_count,
-                           strong_think_seconds(settings.speed));
+    // A recording of format 2 was made before levels and keeps every clock
+    // reading of the search: its replay plays the strong computer of then.
+    const bool before_levels = replaying() && !journal_keeps_decisions();
+    return level_direction(strong_levels[before_levels ? 0 : strong_level], level_memory, arena, worms, balls,
+                           ball_count, strong_think_seconds(settings.speed));
 }
 
 long double strong_think_seconds(int16_t speed) {
