@@ -6,38 +6,17 @@
 #include <initializer_list>
 #include "bench/bench_positions.h"
 #include "opponent/strong.h"
+#include "tests/opponent/field.h"
 
 namespace {
 
 using bench_positions::Position;
 
-Position fixture;
-
-void clear_fixture() {
-    std::memset(fixture.arena, cell_empty, sizeof fixture.arena);
-    for (int j = 0; j < ball_capacity; j++) fixture.ball_table[j] = &fixture.ball_bodies[j];
-    fixture.ball_count = 0;
-}
-
-CellCode& cell(int x, int y) { return fixture.arena[cell_index(x, y)]; }
-
-void place(Body& body, std::initializer_list<CellPos> segments, Direction direction) {
-    body.length = static_cast<int16_t>(segments.size() - 1);
-    body.direction = direction;
-    int k = 0;
-    for (CellPos p : segments) {
-        body.segments[k] = p;
-        cell(p.column, p.row) = k == 0 ? cell_head : cell_body;
-        k++;
-    }
-}
-
-Body& add_ball() { return fixture.ball_bodies[fixture.ball_count++]; }
 
 // The position as the search would judge it at its horizon, were the horizon now.
 int32_t judge(bool active) {
-    const Body* worms[2] = {&fixture.worms[0], &fixture.worms[1]};
-    take_snapshot(fixture.arena, worms, fixture.ball_table, fixture.ball_count, strong_shift);
+    const Body* worms[2] = {&test_field.worms[0], &test_field.worms[1]};
+    take_snapshot(test_field.arena, worms, test_field.ball_table, test_field.ball_count, strong_shift);
     strong_run.active_balls = active;
     strong_run.leaf = strong_shift;
     prepare_evaluation();
@@ -48,7 +27,7 @@ class StrongParts : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = settings;
-        clear_fixture();
+        clear_field();
     }
     void TearDown() override { settings = saved; }
     Settings saved;
@@ -57,9 +36,9 @@ protected:
 // A worm with no free cell beside its head is the worse for it, whichever it is.
 TEST_F(StrongParts, AShutInWormCountsAgainstItsSide) {
     for (int worm : {0, 1}) {
-        clear_fixture();
-        place(fixture.worms[worm], {{60, 25}, {61, 25}}, dir_left);
-        place(fixture.worms[1 - worm], {{10, 10}, {10, 11}}, dir_up);
+        clear_field();
+        place(test_field.worms[worm], {{60, 25}, {61, 25}}, dir_left);
+        place(test_field.worms[1 - worm], {{10, 10}, {10, 11}}, dir_up);
         const int32_t free = judge(false);
         for (CellPos wall : {CellPos{59, 25}, CellPos{60, 24}, CellPos{60, 26}}) cell(wall.column, wall.row) = cell_wall;
         const int32_t shut_in = judge(false);
@@ -77,10 +56,10 @@ TEST_F(StrongParts, AnActiveBallCountsForTheSideItsSignLiesOn) {
         bool for_worm_1;
     } cases[] = {{{36, 25}, {45, 25}, true}, {{43, 25}, {34, 25}, false}};
     for (const Case& c : cases) {
-        clear_fixture();
+        clear_field();
         const int16_t x = c.ball.column, beside = static_cast<int16_t>(x + 2);
-        place(fixture.worms[0], {{x, 30}, {x, 31}}, dir_up);
-        place(fixture.worms[1], {{beside, 30}, {beside, 31}}, dir_up);
+        place(test_field.worms[0], {{x, 30}, {x, 31}}, dir_up);
+        place(test_field.worms[1], {{beside, 30}, {beside, 31}}, dir_up);
         place(add_ball(), {c.ball, {x, 24}}, dir_up);
         const int32_t no_sign = judge(true);
         cell(c.sign.column, c.sign.row) = cell_hard_sign;

@@ -10,6 +10,7 @@
 #include <new>
 #include "bench/bench_positions.h"
 #include "opponent/opponent.h"
+#include "tests/opponent/field.h"
 #include "tools/mirror.h"
 
 // Every allocation of this test program, counted: the search must make none.
@@ -26,28 +27,6 @@ namespace {
 
 using bench_positions::Position;
 
-Position fixture;
-
-void clear_fixture() {
-    std::memset(fixture.arena, cell_empty, sizeof fixture.arena);
-    for (int j = 0; j < ball_capacity; j++) fixture.ball_table[j] = &fixture.ball_bodies[j];
-    fixture.ball_count = 0;
-}
-
-CellCode& cell(int x, int y) { return fixture.arena[cell_index(x, y)]; }
-
-void place(Body& body, std::initializer_list<CellPos> segments, Direction direction) {
-    body.length = static_cast<int16_t>(segments.size() - 1);
-    body.direction = direction;
-    int k = 0;
-    for (CellPos p : segments) {
-        body.segments[k] = p;
-        cell(p.column, p.row) = k == 0 ? cell_head : cell_body;
-        k++;
-    }
-}
-
-Body& add_ball() { return fixture.ball_bodies[fixture.ball_count++]; }
 
 // The strong computer's clock in these tests: a microsecond a node, so that
 // every search is the same search.
@@ -74,7 +53,7 @@ protected:
     void SetUp() override {
         saved = settings;
         settings.active_ball = false;
-        clear_fixture();
+        clear_field();
     }
     void TearDown() override { settings = saved; }
     Settings saved;
@@ -83,10 +62,10 @@ protected:
 // A ball in row 25 (the goal line open) one step before column 40 heading
 // right; worm 1 beside its way could step into it.
 TEST_F(Strong, ABallAboutToScoreForWorm1IsLetThrough) {
-    place(fixture.worms[0], {{40, 24}, {41, 24}, {42, 24}}, dir_left);
-    place(fixture.worms[1], {{10, 10}, {10, 11}}, dir_up);
+    place(test_field.worms[0], {{40, 24}, {41, 24}, {42, 24}}, dir_left);
+    place(test_field.worms[1], {{10, 10}, {10, 11}}, dir_up);
     place(add_ball(), {{39, 25}, {38, 25}}, dir_right);
-    Choice c = think(fixture);
+    Choice c = think(test_field);
     EXPECT_NE(c.direction, dir_down) << "down takes the ball's cell on the goal line";
     EXPECT_GE(c.depth, 3);
 }
@@ -94,22 +73,22 @@ TEST_F(Strong, ABallAboutToScoreForWorm1IsLetThrough) {
 // The mirror case: a ball in column 40 heading left scores for worm 2 next
 // frame; worm 1 above its way can step in front of it.
 TEST_F(Strong, ABallAboutToScoreForWorm2IsBlocked) {
-    place(fixture.worms[0], {{39, 24}, {39, 23}, {39, 22}}, dir_down);
-    place(fixture.worms[1], {{10, 10}, {10, 11}}, dir_up);
+    place(test_field.worms[0], {{39, 24}, {39, 23}, {39, 22}}, dir_down);
+    place(test_field.worms[1], {{10, 10}, {10, 11}}, dir_up);
     place(add_ball(), {{40, 25}, {41, 25}}, dir_left);
-    EXPECT_EQ(think(fixture).direction, dir_down);
+    EXPECT_EQ(think(test_field).direction, dir_down);
 }
 
 // To the left a pocket of one cell walled on its three other sides, up and
 // down the open field: worm 1 keeps out of the pocket whatever else it does.
 TEST_F(Strong, NoMoveIntoADeadEndWhenAFreeOneExists) {
-    place(fixture.worms[0], {{60, 25}, {61, 25}, {62, 25}}, dir_left);
-    place(fixture.worms[1], {{10, 10}, {10, 11}}, dir_up);
+    place(test_field.worms[0], {{60, 25}, {61, 25}, {62, 25}}, dir_left);
+    place(test_field.worms[1], {{10, 10}, {10, 11}}, dir_up);
     for (CellPos wall : {CellPos{58, 25}, CellPos{59, 24}, CellPos{59, 26}}) cell(wall.column, wall.row) = cell_wall;
     place(add_ball(), {{20, 40}, {20, 41}}, dir_up);
     for (int balls : {0, 1}) {
-        fixture.ball_count = static_cast<int16_t>(balls);
-        EXPECT_NE(think(fixture).direction, dir_left) << balls << " balls";
+        test_field.ball_count = static_cast<int16_t>(balls);
+        EXPECT_NE(think(test_field).direction, dir_left) << balls << " balls";
     }
 }
 
@@ -117,20 +96,20 @@ TEST_F(Strong, NoMoveIntoADeadEndWhenAFreeOneExists) {
 // the classic computer, with no ball within its reach, goes up; the strong
 // one goes for the ball.
 TEST_F(Strong, AFarWormHeadsForABallRatherThanUp) {
-    place(fixture.worms[0], {{59, 25}, {59, 26}}, dir_up);
-    place(fixture.worms[1], {{10, 10}, {10, 11}}, dir_up);
+    place(test_field.worms[0], {{59, 25}, {59, 26}}, dir_up);
+    place(test_field.worms[1], {{10, 10}, {10, 11}}, dir_up);
     place(add_ball(), {{59, 42}}, dir_up);
     for (CellPos wall : {CellPos{59, 41}, CellPos{58, 42}, CellPos{60, 42}, CellPos{59, 43}})
         cell(wall.column, wall.row) = cell_wall;
-    const Body* worms[2] = {&fixture.worms[0], &fixture.worms[1]};
+    const Body* worms[2] = {&test_field.worms[0], &test_field.worms[1]};
     chosen_direction = dir_up;
-    EXPECT_EQ(choose_direction(fixture.arena, worms, fixture.ball_table, fixture.ball_count, 4), dir_up);
-    Choice c = think(fixture);
+    EXPECT_EQ(choose_direction(test_field.arena, worms, test_field.ball_table, test_field.ball_count, 4), dir_up);
+    Choice c = think(test_field);
     EXPECT_TRUE(c.direction == dir_right || c.direction == dir_left) << c.direction;
     // A few frames on, straight down its column.
-    place(fixture.worms[0], {{60, 26}, {60, 25}, {59, 25}}, dir_down);
+    place(test_field.worms[0], {{60, 26}, {60, 25}, {59, 25}}, dir_down);
     cell(59, 26) = cell_empty;
-    EXPECT_EQ(think(fixture).direction, dir_down);
+    EXPECT_EQ(think(test_field).direction, dir_down);
 }
 
 // Active balls: a lone ball in row 25 eats the hard sign two steps to its
@@ -139,19 +118,19 @@ TEST_F(Strong, AFarWormHeadsForABallRatherThanUp) {
 // nearest one just below: it leaves the one below to the ball.
 TEST_F(Strong, AnActiveBallTurnsForTheNextSignWhenItsOwnIsEaten) {
     settings.active_ball = true;
-    place(fixture.worms[0], {{47, 22}, {46, 22}, {45, 22}}, dir_right);
-    place(fixture.worms[1], {{10, 10}, {10, 11}}, dir_up);
+    place(test_field.worms[0], {{47, 22}, {46, 22}, {45, 22}}, dir_right);
+    place(test_field.worms[1], {{10, 10}, {10, 11}}, dir_up);
     place(add_ball(), {{34, 25}}, dir_left);
     for (CellPos sign : {CellPos{36, 25}, CellPos{47, 23}, CellPos{48, 22}}) cell(sign.column, sign.row) = cell_hard_sign;
-    EXPECT_NE(think(fixture, 0.05L).direction, dir_down);
+    EXPECT_NE(think(test_field, 0.05L).direction, dir_down);
 }
 
 // A shut-in worm 1 gets its own direction back; the engine then takes its tail.
 TEST_F(Strong, AShutInWormKeepsItsDirection) {
-    place(fixture.worms[0], {{60, 25}, {61, 25}}, dir_left);
-    place(fixture.worms[1], {{10, 10}, {10, 11}}, dir_up);
+    place(test_field.worms[0], {{60, 25}, {61, 25}}, dir_left);
+    place(test_field.worms[1], {{10, 10}, {10, 11}}, dir_up);
     for (CellPos wall : {CellPos{59, 25}, CellPos{60, 24}, CellPos{60, 26}}) cell(wall.column, wall.row) = cell_wall;
-    EXPECT_EQ(think(fixture).direction, dir_left);
+    EXPECT_EQ(think(test_field).direction, dir_left);
     EXPECT_EQ(strong_report.nodes, 0u);
 }
 
