@@ -122,6 +122,10 @@ extern StrongReport strong_report;
 extern uint64_t strong_calls;       // every node of the strong search ever entered
 extern uint64_t strong_decisions;   // every strong_direction call, for what a replay says
 extern long double strong_overrun;  // seconds the last search took beyond its share: the next one's less
+// When the frame the search is for was due to begin, on think_clock (0: not
+// known): the search ends within its share of the frame as scheduled, so that
+// a frame begun late, by a machine that held the program off, catches up.
+extern long double strong_frame_began;
 // For a search that ends by its tree, not its time (the bench's signature):
 // a node budget (0: the clock decides) and the deepest iteration (0: strong_most_frames).
 extern uint64_t strong_node_budget;

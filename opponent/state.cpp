@@ -16,6 +16,7 @@ bool strong_single_entries;
 StrongRun strong_run;
 uint64_t strong_decisions;
 long double strong_overrun;
+long double strong_frame_began;
 uint64_t strong_node_budget;
 int strong_depth_cap;
 StrongReport strong_report;

@@ -30,7 +30,11 @@ void start_clock(long double think_seconds) {
     // and what the last search took beyond its share is taken off this one.
     // A replay of a recording that keeps every clock reading decides as the
     // run did, which knew no overrun.
-    long double share = think_seconds * (1 - strong_margin_share) - (replaying() ? 0 : strong_overrun);
+    const bool as_recorded = replaying();
+    const long double kept = think_seconds * (1 - strong_margin_share);
+    long double share = kept - (as_recorded ? 0 : strong_overrun);
+    if (!as_recorded && strong_frame_began > 0 && strong_frame_began + kept - start < share)
+        share = strong_frame_began + kept - start;
     if (share < think_seconds * strong_least_share) share = think_seconds * strong_least_share;
     run.deadline = start + share;
     strong_overrun = 0;

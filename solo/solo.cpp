@@ -54,13 +54,14 @@ static const char* option_value(const char* name, int argc, char** argv, int i, 
     return i + 1 < argc ? argv[i + 1] : "";
 }
 
-// The computer of each match starts with nothing seen.
-
+// The computer of each match starts with nothing seen; its frame began when
+// the last one was due, so a frame that came late leaves its search the less.
 static Direction solo_computer() {
     if (matches_played != match_seen) {
         match_seen = matches_played;
         forget_seen(level_memory);
     }
+    strong_frame_began = frame_clock.start_time + frame_clock.frame_count * frame_clock.frame_period;
     return opponent_controller();
 }
 

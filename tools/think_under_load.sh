@@ -55,8 +55,8 @@ for name in "${names[@]}"; do
                 d = index("0123456789abcdef", c) - 1; v = v * 16 + d; if (frac) e -= 4 }
             return v * 2 ^ e }
         # The frame reads the clock once more, right after the search, then tests
-        # for a key: that reading is the frame'"'"'s, not the search'"'"'s.
-        function close_block(kind) { if (kind == "n" || kind == "y") { last = before_last; readings-- }
+        # for a key (or waits for one): that reading is the frame'"'"'s, not the search'"'"'s.
+        function close_block(kind) { if (kind ~ /^[nypk]$/) { last = before_last; readings-- }
             if (readings >= 2) think((last - first) * 1000); readings = 0 }
         function think(ms) { n++; if (ms > longest) longest = ms; if (ms > share) over++ }
         $1 == "s" { think($NF / 1000); next }

@@ -105,6 +105,25 @@ TEST_F(StrongParts, AStopComesJustPastTheDeadlineWhichKeepsAMargin) {
     EXPECT_GE(stopped, 5);
 }
 
+// A frame that began late, the machine having held the program off, leaves
+// its search the less: the search ends within its share of the frame as
+// scheduled, and the frames catch up.
+TEST_F(StrongParts, AFrameBegunLateLeavesItsSearchTheLess) {
+    bench_positions::build_positions();
+    for (const Position* p : {&bench_positions::early_32, &bench_positions::mid_c})
+        for (int late_ms : {0, 3, 6, 9}) {
+            strong_frame_began = counted() - late_ms / 1000.0L;
+            const Thought t = think_on_counted_clock(*p, 0.02L);
+            strong_frame_began = 0;
+            const uint64_t deadline = static_cast<uint64_t>(20000 * (1 - strong_margin_share) + 0.5) - 1000 * late_ms;
+            const uint64_t used = t.stop_node ? t.stop_node : t.nodes;
+            EXPECT_LE(used, deadline + strong_check_least) << late_ms << " ms late";
+            if (t.stop_node) {
+                EXPECT_GE(t.stop_node, deadline) << late_ms << " ms late";
+            }
+        }
+}
+
 // Once an iteration ends with too little time left for the next one's first
 // move, the next is not begun: the search ends where that iteration did.
 TEST_F(StrongParts, NoIterationBegunThatCannotEndInTime) {
