@@ -24,6 +24,7 @@ static std::string fatal_detail;  // said with the next fatal report
 static bool cursor_shown;
 static int shown_column, shown_row, cursor_reads;
 static std::string title;  // as a terminal's window title would say it
+static std::string below;  // as the row below a match would show it
 
 void script_reset() {
     key_head = key_tail = 0;
@@ -34,6 +35,7 @@ void script_reset() {
     cursor_shown = false;
     cursor_reads = 0;
     title.clear();
+    below.clear();
     seed_random(0);
     set_mode(mode_menu);
 }
@@ -150,12 +152,14 @@ void replay_size(int, int) {}
 void replay_stop(const char* message, bool clean) { throw ReplayStopped{message, clean}; }
 
 void show_title(const char* text) { title = text; }
+void show_below(const char* text) { below = text; }
 long double display_seconds() { return clock_now; }
 
 static MatchView view = view_auto;
 void set_view(MatchView chosen) { view = chosen; }
 MatchView script_view() { return view; }
 std::string script_title() { return title; }
+std::string script_below() { return below; }
 
 void set_fatal_detail(const char* text) { fatal_detail = text ? text : ""; }
 

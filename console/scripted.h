@@ -30,6 +30,7 @@ void script_random(double value);  // the next draw; later draws fall back to th
 int script_random_draws();         // draws since the reset
 
 std::string script_title();  // the latest show_title text, empty since the reset
+std::string script_below();  // the latest show_below text, empty since the reset
 MatchView script_view();     // the latest set_view, kept across resets
 
 bool script_cursor_shown();

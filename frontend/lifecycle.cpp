@@ -14,6 +14,8 @@ int16_t menu_cursor;
 uint16_t last_menu_key;
 int64_t frames_played;
 int32_t matches_played;
+bool first_start_hint;
+char first_start_mark[settings_path_capacity];
 
 // The program's own file as the kernel knows it, or null: where the shipped
 // default settings are found from.
@@ -244,18 +246,23 @@ int run_program(const Program& program, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return 1;
     }
+    bool made = false;
     if (replaying()) {
         describe_replay = describe_replayed_run;  // the recorded text is read: no file of the player's counts
     } else if (!path[0] && argv) {
         char self[settings_path_capacity];
-        locate_settings(program.settings_file, own_path(self, sizeof self), path);
+        made = locate_settings(program.settings_file, own_path(self, sizeof self), path);
     } else if (!path[0]) {
         std::snprintf(path, sizeof path, "%s", program.settings_file);
     }
+    // A replay never reads or writes a file of the player's, the mark included.
+    first_start_mark[0] = 0;
+    first_start_hint = argv && !replaying() && first_start_pending(program.name, made, first_start_mark);
     if (journal_path && !replay && !recording_apart_from(path, why)) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return 1;
     }
+    announce_game_over = say_game_over;
     frame_clock = FrameClock{};
     frames_played = 0;
     matches_played = 0;
