@@ -1,6 +1,7 @@
 // The scripted backend: an in-memory page, keys, clock and random numbers set
 // by the test, so that menus, controllers and whole matches run headless.
 #include <cstdio>
+#include <vector>
 #include "console/journal.h"
 #include "console/scripted.h"
 
@@ -25,6 +26,7 @@ static bool cursor_shown;
 static int shown_column, shown_row, cursor_reads;
 static std::string title;  // as a terminal's window title would say it
 static std::string below;  // as the row below a match would show it
+static std::vector<std::string> seen_by_reads;  // "title | below" at each key read
 
 void script_reset() {
     key_head = key_tail = 0;
@@ -36,6 +38,7 @@ void script_reset() {
     cursor_reads = 0;
     title.clear();
     below.clear();
+    seen_by_reads.clear();
     seed_random(0);
     set_mode(mode_menu);
 }
@@ -115,6 +118,7 @@ int script_cursor_reads() { return cursor_reads; }
 int read_key() {
     if (replaying()) return replay_key();
     if (key_head >= key_tail) throw ScriptExhausted{};
+    seen_by_reads.push_back(title + " | " + below);
     int column, row;
     cursor_position(column, row);
     if (cursor_shown && column == shown_column && row == shown_row) ++cursor_reads;
@@ -160,6 +164,7 @@ void set_view(MatchView chosen) { view = chosen; }
 MatchView script_view() { return view; }
 std::string script_title() { return title; }
 std::string script_below() { return below; }
+const std::vector<std::string>& script_seen_by_reads() { return seen_by_reads; }
 
 void set_fatal_detail(const char* text) { fatal_detail = text ? text : ""; }
 

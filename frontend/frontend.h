@@ -111,7 +111,7 @@ bool listen_during_search();
 
 // How to play (how_to_play.cpp): its page from the menu's F1, until any key.
 void show_how_to_play();
-void draw_guide();
+int draw_guide();  // on a page of mode_guide; returns the widest row's columns, past the page too
 const char* colour_name(int colour);  // "light green" for 10
 // The words of game over, for the title and the row below the match:
 // "game over, you won 50 :: 12, Enter".

@@ -33,7 +33,7 @@ static const HelpLine common_guide[] = {
     {13, "  {1}══☻{t} 15: <1>'s score     :: 0 {2}☻══{t}: <2>'s score", nullptr},
     {14, "A match ends at the frag limit (when a score reaches it) or at the time limit", nullptr},
     {15, "(minutes) with \"game over!!!!\": Enter goes back to the menu. 0 is no limit.", nullptr},
-    {20, "Menu: Up, Down choose; Left, Right change; Enter starts, quits or asks; q quits.", nullptr},
+    {20, "Menu: Up, Down choose; Left, Right change; Enter starts or asks; q or F10 quits.", nullptr},
 };
 constexpr int status_picture_row = 11;
 
@@ -60,7 +60,8 @@ static int put_text(int column, int row, int attribute, const char* utf8) {
     return column;
 }
 
-static void draw_guide_line(int row, const char* text) {
+// Returns the columns the row takes, on the page or past its end.
+static int draw_guide_line(int row, const char* text) {
     int column = 0, attribute = text_attribute;
     while (*text) {
         if ((text[0] == '{' || text[0] == '<') && text[1] && text[2] == (text[0] == '{' ? '}' : '>')) {
@@ -76,6 +77,7 @@ static void draw_guide_line(int row, const char* text) {
         column = put_text(column, row, attribute, one);
         text = next;
     }
+    return column;
 }
 
 // The status line as a match draws it, with numbers of a match under way.
@@ -92,14 +94,24 @@ static void draw_status_picture() {
     put_text(web_address_column, status_picture_row, status_text_color, web_address);
 }
 
-void draw_guide() {
+static int draw_guide_lines(const HelpLine* lines, int count) {
+    int widest = 0;
+    for (int i = 0; i < count; ++i) {
+        int width = draw_guide_line(lines[i].row, lines[i].text);
+        if (width > widest) widest = width;
+    }
+    return widest;
+}
+
+int draw_guide() {
     const Program& program = *current_program;
     int end = put_text(0, 0, key_attribute, "How to play ");
     put_text(end, 0, key_attribute, program.name);
     put_text(guide_columns - int(sizeof back_text - 1), 0, text_attribute, back_text);
-    for (const HelpLine& line : common_guide) draw_guide_line(line.row, line.text);
-    for (int i = 0; i < program.guide_lines; ++i) draw_guide_line(program.guide[i].row, program.guide[i].text);
+    int common = draw_guide_lines(common_guide, sizeof common_guide / sizeof common_guide[0]);
+    int own = draw_guide_lines(program.guide, program.guide_lines);
     draw_status_picture();
+    return common > own ? common : own;
 }
 
 // Once opened, the first start's hint has done its work.

@@ -21,9 +21,9 @@ static const HelpLine solo_guide[] = {
     {6, "         {g}│{t}←{b}☻═══{t} crossing to the left scores for <2> {2}☻══{t}: for you.", nullptr},
     {17, "Keys: arrows steer, space or p pauses (any key goes on), F1 help, F10 or q ends", nullptr},
     {18, "the match. Where the terminal keeps F1 or F10: Escape then 1, Escape then 0.", nullptr},
-    {21, "nevtupik: your worm and the balls keep out of dead ends. active ball: balls steer", nullptr},
-    {22, "to hard signs and out of pockets by themselves. tree depth: how many frames ahead", nullptr},
-    {23, "the computer looks (0 to 20; --opponent strong looks as far as its time allows).", nullptr},
+    {21, "nevtupik: your worm and the balls keep out of dead ends. active ball: the balls", nullptr},
+    {22, "steer to hard signs and out of pockets. tree depth: how many frames ahead the", nullptr},
+    {23, "computer looks (0 to 20; --opponent strong looks as far as its time allows).", nullptr},
 };
 
 static const KeyBinding solo_keys[] = {
