@@ -280,6 +280,21 @@ TEST_P(NewcomerBoth, BehindTheNoticesOnlyTheirKeysAct) {
     EXPECT_EQ(read_settings(), game.settings);
 }
 
+// A question of the menu hidden by the notice is left, then the program quits;
+// what was typed at it stays out of the settings.
+TEST_F(Newcomer, QBehindTheNoticeLeavesAQuestionAndQuits) {
+    ASSERT_NO_FATAL_FAILURE(start_in_menu_sized(80, 24));
+    for (int i = 0; i < 9; ++i) keys({"Down"});  // ъ amount
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(13, 1, "☻ ъ amount"));
+    keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(23, 0, "enter ъ number [0..4000] "));
+    ASSERT_TRUE(tmux_resize(tmux, 30, 20));
+    ASSERT_NO_FATAL_FAILURE(wait_for("q or F10 quits."));
+    keys({"7", "q"});
+    ASSERT_NO_FATAL_FAILURE(wait_exit_status(0));
+    EXPECT_EQ(read_settings(), game.settings);
+}
+
 // ---- Centred ------------------------------------------------------------------
 
 // Compact in the middle of 120 x 40, full in the middle of 200 x 60, and again
