@@ -200,6 +200,23 @@ static int end_replay(const char* how, bool said) {
     return code;
 }
 
+// The settings file to play with, into path unless the command line named it,
+// and whether this is a player's first start. A replay never reads or writes
+// a file of the player's, the first start's mark included.
+static void find_settings(const Program& program, bool from_command_line, char* path) {
+    bool made = false;
+    if (replaying()) {
+        describe_replay = describe_replayed_run;  // the recorded text is read: no file of the player's counts
+    } else if (!path[0] && from_command_line) {
+        char self[settings_path_capacity];
+        made = locate_settings(program.settings_file, own_path(self, sizeof self), path);
+    } else if (!path[0]) {
+        std::snprintf(path, settings_path_capacity, "%s", program.settings_file);
+    }
+    first_start_mark[0] = 0;
+    first_start_hint = from_command_line && !replaying() && first_start_pending(program.name, made, first_start_mark);
+}
+
 void show_program_title(const char* state) {
     char title[title_capacity];
     std::snprintf(title, sizeof title, "%s: %s", current_program->name, state);
@@ -246,18 +263,7 @@ int run_program(const Program& program, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return 1;
     }
-    bool made = false;
-    if (replaying()) {
-        describe_replay = describe_replayed_run;  // the recorded text is read: no file of the player's counts
-    } else if (!path[0] && argv) {
-        char self[settings_path_capacity];
-        made = locate_settings(program.settings_file, own_path(self, sizeof self), path);
-    } else if (!path[0]) {
-        std::snprintf(path, sizeof path, "%s", program.settings_file);
-    }
-    // A replay never reads or writes a file of the player's, the mark included.
-    first_start_mark[0] = 0;
-    first_start_hint = argv && !replaying() && first_start_pending(program.name, made, first_start_mark);
+    find_settings(program, argv != nullptr, path);
     if (journal_path && !replay && !recording_apart_from(path, why)) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return 1;
