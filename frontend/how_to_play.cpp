@@ -15,7 +15,6 @@ const char* colour_name(int colour) { return colour_names[colour & 15]; }
 constexpr int text_attribute = normal_attribute;
 constexpr int key_attribute = 15;        // white on black: the title
 constexpr int goal_line_colour = 8;      // dark grey: the line the field never draws
-constexpr uint8_t char_goal_line = 179;  // │
 constexpr int attribute_shift = 8;
 constexpr char back_text[] = "any key goes back";
 
