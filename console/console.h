@@ -6,10 +6,13 @@
 
 typedef uint16_t ScreenCell;  // character in the low byte, attribute in the high
 
-enum ScreenMode { mode_menu, mode_match };
+// The menu's and a match's text modes, and a page of our own beside them: How to
+// play, which fits an 80 x 24 terminal.
+enum ScreenMode { mode_menu, mode_match, mode_guide };
 
 constexpr int menu_columns = 40, menu_rows = 25;
 constexpr int match_columns = 80, match_rows = 50;
+constexpr int guide_columns = 80, guide_rows = 24;
 constexpr int page_cells = match_columns * match_rows;
 
 constexpr int normal_attribute = 7;  // light grey on black
@@ -85,6 +88,10 @@ double generator_real();                 // the generator behind random_real
 // copied. The page never changes for it.
 constexpr int title_capacity = 96;
 void show_title(const char* text);
+// Words of the program's own for the terminal's row below a match ("paused",
+// who won), where the terminal has one; never on the page, which stays the
+// original's. Copied; "" for none.
+void show_below(const char* text);
 // Seconds for what the title says (how long the computer has thought), on a
 // clock that is never recorded and never reaches the game.
 long double display_seconds();

@@ -5,9 +5,11 @@
 #include "console/console.h"
 
 constexpr int64_t escape_digit_ns = 1000000000;  // a person's Escape then 1 or 0: F1 or F10
-// The bytes of one sequence come together: an Escape followed this soon by "["
-// or "O" begins one, and a sequence left unfinished this long is given up.
-constexpr int64_t sequence_gap_ns = 100000000;
+// A terminal's key is Escape then "[" or "O" and the rest; a person's Escape is
+// followed by a digit, another key, or nothing. So an Escape followed this soon
+// by "[" or "O" begins a sequence, and each later byte of it may come this long
+// after the one before (a slow link splits them); a sequence left longer is given up.
+constexpr int64_t sequence_gap_ns = 500000000;
 constexpr int key_codes_most = 2;  // what one byte may give: an extended key, or a held Escape and a key
 constexpr int sequence_params = 2;  // the parameters a key sequence uses: key number, modifiers
 

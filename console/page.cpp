@@ -13,8 +13,8 @@ static uint32_t random_state;
 static constexpr ScreenCell blank_word = (normal_attribute << 8) | ' ';
 
 ScreenMode current_mode() { return mode; }
-int page_columns() { return mode == mode_menu ? menu_columns : match_columns; }
-int page_rows() { return mode == mode_menu ? menu_rows : match_rows; }
+int page_columns() { return mode == mode_menu ? menu_columns : mode == mode_match ? match_columns : guide_columns; }
+int page_rows() { return mode == mode_menu ? menu_rows : mode == mode_match ? match_rows : guide_rows; }
 
 void clear_page() {
     for (ScreenCell& cell : page) cell = blank_word;

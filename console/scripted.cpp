@@ -1,6 +1,7 @@
 // The scripted backend: an in-memory page, keys, clock and random numbers set
 // by the test, so that menus, controllers and whole matches run headless.
 #include <cstdio>
+#include <vector>
 #include "console/journal.h"
 #include "console/scripted.h"
 
@@ -24,6 +25,8 @@ static std::string fatal_detail;  // said with the next fatal report
 static bool cursor_shown;
 static int shown_column, shown_row, cursor_reads;
 static std::string title;  // as a terminal's window title would say it
+static std::string below;  // as the row below a match would show it
+static std::vector<std::string> seen_by_reads;  // "title | below" at each key read
 
 void script_reset() {
     key_head = key_tail = 0;
@@ -34,6 +37,8 @@ void script_reset() {
     cursor_shown = false;
     cursor_reads = 0;
     title.clear();
+    below.clear();
+    seen_by_reads.clear();
     seed_random(0);
     set_mode(mode_menu);
 }
@@ -113,6 +118,7 @@ int script_cursor_reads() { return cursor_reads; }
 int read_key() {
     if (replaying()) return replay_key();
     if (key_head >= key_tail) throw ScriptExhausted{};
+    seen_by_reads.push_back(title + " | " + below);
     int column, row;
     cursor_position(column, row);
     if (cursor_shown && column == shown_column && row == shown_row) ++cursor_reads;
@@ -150,12 +156,15 @@ void replay_size(int, int) {}
 void replay_stop(const char* message, bool clean) { throw ReplayStopped{message, clean}; }
 
 void show_title(const char* text) { title = text; }
+void show_below(const char* text) { below = text; }
 long double display_seconds() { return clock_now; }
 
 static MatchView view = view_auto;
 void set_view(MatchView chosen) { view = chosen; }
 MatchView script_view() { return view; }
 std::string script_title() { return title; }
+std::string script_below() { return below; }
+const std::vector<std::string>& script_seen_by_reads() { return seen_by_reads; }
 
 void set_fatal_detail(const char* text) { fatal_detail = text ? text : ""; }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <vector>
 #include "console/console.h"
 
 struct ScriptExhausted {};  // read_key with no key left in the script
@@ -30,6 +31,9 @@ void script_random(double value);  // the next draw; later draws fall back to th
 int script_random_draws();         // draws since the reset
 
 std::string script_title();  // the latest show_title text, empty since the reset
+std::string script_below();  // the latest show_below text, empty since the reset
+// What the title and the row below said as each key was read, "title | below".
+const std::vector<std::string>& script_seen_by_reads();
 MatchView script_view();     // the latest set_view, kept across resets
 
 bool script_cursor_shown();

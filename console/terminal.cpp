@@ -119,10 +119,22 @@ static ScreenMode shown_mode;
 static Showing shown_as;
 static bool page_on_screen;  // the terminal shows the page as in shown[]
 static char shown_notice[256];  // or this notice, when too small for the page
+static bool notice_up;          // the notice is what the terminal shows
+
+// A match stands in the middle of a larger terminal; the menu and How to play
+// at the top left, where an 80 x 24 terminal has them. This is where the
+// page's top-left cell stands.
+static int origin_column, origin_row;
+
+static char below_wanted[title_capacity];  // the words for the row below a match
+static char below_shown[title_capacity];
 
 static bool waiting_for_key;  // the game waits for a key: its text over the field is shown as text
 static bool cursor_shown;     // line input: the same, and the cursor follows the page cursor
-static bool leaving_match;    // a way out was typed while the notice was up: the clock runs to it
+// A way out was typed while the notice was up: the clock runs to it, and what
+// is typed after it is no longer dropped, until the mode it was typed in is left.
+static bool leaving;
+static ScreenMode leaving_from;
 
 void terminal_resized() {
     page_on_screen = false;
@@ -131,6 +143,8 @@ void terminal_resized() {
 }
 
 void wait_shown(bool waiting) { waiting_for_key = waiting; }
+
+void show_below(const char* text) { std::snprintf(below_wanted, sizeof below_wanted, "%s", text); }
 
 static void follow_terminal_size() {
     winsize size;
@@ -158,15 +172,26 @@ static bool compact_possible() { return utf8_glyphs && chosen_view != view_full;
 static Showing choose_showing() {
     if (current_mode() == mode_menu)
         return COLS >= menu_columns && LINES >= menu_rows_needed ? showing_full : showing_notice;
+    if (current_mode() == mode_guide)
+        return COLS >= guide_columns && LINES >= guide_rows ? showing_full : showing_notice;
     bool full = COLS >= match_columns && LINES >= match_rows;
     bool compact = compact_possible() && COLS >= match_columns && LINES >= compact_rows;
     if (compact && (chosen_view == view_compact || !full)) return showing_compact;
     return full ? showing_full : showing_notice;
 }
 
-// A space of the notice that never breaks a line: the one inside "80 x 26".
-constexpr char kept_space = '\x1f';
+// The terminal rows a match's page takes in the view chosen.
+static int rows_shown(Showing showing) { return showing == showing_compact ? compact_rows : match_rows; }
 
+static void place_page(Showing showing) {
+    origin_column = origin_row = 0;
+    if (current_mode() != mode_match) return;
+    origin_column = (COLS - match_columns) / 2;
+    origin_row = (LINES - rows_shown(showing)) / 2;
+}
+
+// A space of the notice that never breaks a line: the ones inside "80 x 26".
+constexpr char kept_space = '\x1f';
 constexpr int size_text_capacity = 32;
 
 // "COLUMNS x ROWS", kept on one line.
@@ -175,66 +200,98 @@ static const char* size_text(char* out, int columns, int rows) {
     return out;
 }
 
-// The notice from the top left, each line broken at its last space within the
-// terminal's width (a word wider than that where it must), so that no number
-// is split.
-static void draw_wrapped(const char* text) {
-    char line[sizeof shown_notice];
-    int row = 0;
-    for (const char* at = text; *at && row < LINES; ++row) {
-        int end = 0, cut = -1;  // cut: the last space a line may break at
-        for (; at[end] && at[end] != '\n' && end < COLS; ++end)
-            if (at[end] == ' ') cut = end;
-        bool fits = !at[end] || at[end] == '\n';
-        if (!fits && at[end] == ' ') cut = end;
-        int length = fits || cut < 0 ? end : cut;
-        for (int i = 0; i < length; ++i) line[i] = at[i] == kept_space ? ' ' : at[i];
-        line[length] = 0;
-        mvaddstr(row, 0, line);
-        at += length;
-        while (*at == ' ') ++at;
-        if (*at == '\n') ++at;
-    }
-}
-
-static void show_notice() {
-    char notice[sizeof shown_notice], needed[size_text_capacity], here[size_text_capacity];
+static void notice_text(char* notice, size_t capacity) {
+    char needed[size_text_capacity], here[size_text_capacity];
     size_text(here, COLS, LINES);
     if (current_mode() == mode_menu) {
-        std::snprintf(notice, sizeof notice, "Zoltrane needs a terminal of %s;\nthis one is %s.",
+        std::snprintf(notice, capacity, "Zoltrane needs a terminal of %s;\nthis one is %s.\nq or F10 quits.",
                       size_text(needed, menu_columns, menu_rows_needed), here);
+    } else if (current_mode() == mode_guide) {
+        std::snprintf(notice, capacity,
+                      "How to play needs a terminal of %s;\nthis one is %s.\nAny key goes back to the menu.",
+                      size_text(needed, guide_columns, guide_rows), here);
     } else if (compact_possible()) {
-        std::snprintf(notice, sizeof notice,
+        std::snprintf(notice, capacity,
                       "Zoltrane needs a terminal of %s or larger;\nthis one is %s.\n"
                       "F10 or q goes back to the menu.",
                       size_text(needed, match_columns, compact_rows), here);
     } else {
-        std::snprintf(notice, sizeof notice, "Zoltrane needs a terminal of %s;\nthis one is %s.\n%s"
+        std::snprintf(notice, capacity, "Zoltrane needs a terminal of %s;\nthis one is %s.\n%s"
                       "F10 or q goes back to the menu.",
                       size_text(needed, match_columns, match_rows), here,
                       chosen_view == view_full ? "" : "The compact view needs block characters: a UTF-8 locale.\n");
     }
+}
+
+// The notice's lines, each broken between words where it is wider than the
+// terminal, as pieces of text.
+constexpr int notice_pieces_most = 32;
+struct NoticePiece {
+    const char* text;
+    int length;
+};
+
+static int lay_out_notice(const char* text, int width, NoticePiece* pieces) {
+    int count = 0;
+    while (*text && count < notice_pieces_most) {
+        int length = int(std::strcspn(text, "\n"));
+        while (length > width && count < notice_pieces_most) {
+            int cut = width;
+            while (cut > 0 && text[cut] != ' ') --cut;
+            if (cut == 0) cut = width;  // a word wider than the terminal
+            pieces[count++] = {text, cut};
+            int skip = text[cut] == ' ' ? cut + 1 : cut;
+            text += skip;
+            length -= skip;
+        }
+        if (count < notice_pieces_most) pieces[count++] = {text, length};
+        text += length;
+        if (*text == '\n') ++text;
+    }
+    return count;
+}
+
+// The notice stands in the middle of the terminal, its lines aligned on the left.
+static void show_notice() {
+    char notice[sizeof shown_notice];
+    notice_text(notice, sizeof notice);
     if (!page_on_screen && std::strcmp(notice, shown_notice) == 0) return;
+    NoticePiece pieces[notice_pieces_most];
+    int count = lay_out_notice(notice, COLS > 0 ? COLS : 1, pieces);
+    int widest = 0;
+    for (int i = 0; i < count; ++i)
+        if (pieces[i].length > widest) widest = pieces[i].length;
+    int top = LINES > count ? (LINES - count) / 2 : 0, left = COLS > widest ? (COLS - widest) / 2 : 0;
     erase();
-    draw_wrapped(notice);
+    for (int i = 0; i < count; ++i) {
+        char line[sizeof shown_notice];
+        for (int k = 0; k < pieces[i].length; ++k) line[k] = pieces[i].text[k] == kept_space ? ' ' : pieces[i].text[k];
+        mvaddnstr(top + i, left, line, pieces[i].length);
+    }
     refresh();
     std::strcpy(shown_notice, notice);
     page_on_screen = false;
 }
 
-// While the notice is up nothing typed acts on the match but its way out, which
-// becomes what the game takes to leave from where it stands: Enter for line
-// input, F10 twice for a pause or help (one ends it, one the match), else F10.
+// While the notice is up nothing typed acts on what it hides but its ways out,
+// which become what the game takes to leave from where it stands. In a match:
+// Enter for line input, F10 twice for a pause or help (one ends it, one the
+// match), else F10. In the menu: F10, which quits, after an Escape that leaves
+// a question. How to play goes back at any key, so nothing is dropped there.
 static void take_way_out() {
-    if (current_mode() != mode_match || replaying() || leaving_match || !drop_keys_but_leaving()) return;
+    ScreenMode mode = current_mode();
+    if (mode == mode_guide || replaying() || leaving || !drop_keys_but_leaving()) return;
     static const int enter[] = {key_enter};
     static const int f10_twice[] = {key_extended, key_f10, key_extended, key_f10};
-    if (cursor_shown) give_keys(enter, 1);
+    static const int escape_f10[] = {key_escape, key_extended, key_f10};
+    if (mode == mode_menu) give_keys(cursor_shown ? escape_f10 : escape_f10 + 1, cursor_shown ? 3 : 2);
+    else if (cursor_shown) give_keys(enter, 1);
     else give_keys(f10_twice, waiting_for_key ? 4 : 2);
-    leaving_match = true;
+    leaving = true;
+    leaving_from = mode;
 }
 
-// Page row row as text on terminal row at: the cells that changed, or all.
+// Page row row as text on the page's terminal row at: the cells that changed, or all.
 static bool draw_text_row(int row, int at, bool all) {
     bool changed = false;
     int columns = page_columns();
@@ -243,7 +300,7 @@ static bool draw_text_row(int row, int at, bool all) {
         ScreenCell word = words[column];
         ScreenCell& was = shown[row * columns + column];
         if (!all && word == was) continue;
-        draw_cell(column, at, word);
+        draw_cell(origin_column + column, origin_row + at, word);
         was = word;
         changed = true;
     }
@@ -253,7 +310,7 @@ static bool draw_text_row(int row, int at, bool all) {
 static bool draw_full(bool all) {
     bool changed = false;
     int rows = page_rows();
-    int visible_rows = rows < LINES ? rows : LINES;
+    int visible_rows = rows < LINES - origin_row ? rows : LINES - origin_row;
     for (int row = 0; row < visible_rows; ++row) changed |= draw_text_row(row, row, all);
     return changed;
 }
@@ -288,7 +345,7 @@ static bool draw_compact(bool all) {
             ScreenCell& lower_was = shown[(has_bottom ? bottom : top) * match_columns + column];
             if (!whole_row && upper == upper_was && (!has_bottom || lower == lower_was)) continue;
             TerminalCell cell = pair_cells(upper, lower, has_bottom, bright_backgrounds);
-            draw_glyph(column, t, static_cast<wchar_t>(cell.glyph), cell.attribute);
+            draw_glyph(origin_column + column, origin_row + t, static_cast<wchar_t>(cell.glyph), cell.attribute);
             upper_was = upper;
             if (has_bottom) lower_was = lower;
             changed = true;
@@ -297,12 +354,27 @@ static bool draw_compact(bool all) {
     return changed;
 }
 
+// The words below a match, centred under it, where the terminal has a row there.
+static bool draw_below(Showing showing, bool all) {
+    if (current_mode() != mode_match) return false;
+    int row = origin_row + rows_shown(showing);
+    if (row >= LINES || (!all && std::strcmp(below_wanted, below_shown) == 0)) return false;
+    std::strcpy(below_shown, below_wanted);
+    wmove(stdscr, row, 0);
+    wclrtoeol(stdscr);
+    int length = 0;
+    for (const char* c = below_wanted; *c; ++c) length += (*c & 0xC0) != 0x80;
+    int column = origin_column + (length < match_columns ? (match_columns - length) / 2 : 0);
+    for (const char* c = below_wanted; *c && column < COLS;) draw_glyph(column++, row, glyphs[utf8_to_cp866(c)], normal_attribute);
+    return true;
+}
+
 // Where the page cursor stands on the terminal.
 static void place_cursor() {
     int column, row;
     cursor_position(column, row);
     if (shown_as == showing_compact) row = compact_row_of(row, text_rows_shown);
-    wmove(stdscr, row, column);
+    wmove(stdscr, origin_row + row, origin_column + column);
 }
 
 static void send_title();
@@ -322,18 +394,23 @@ void show_page() {
     check_terminal();  // in our modes, where readable means a key is there
     take_input();
     note_size(COLS, LINES);
-    if (current_mode() == mode_menu) leaving_match = false;
+    if (leaving && current_mode() != leaving_from) leaving = false;
     Showing showing = choose_showing();
-    if (showing == showing_notice) {
+    notice_up = showing == showing_notice;
+    if (notice_up) {
         show_notice();
         take_way_out();
-        if (leaving_match) run_clock();
+        if (leaving) run_clock();
         else stand_clock();
     } else {
         run_clock();
-        bool all = !page_on_screen || shown_mode != current_mode() || shown_as != showing;
+        int column_was = origin_column, row_was = origin_row;
+        place_page(showing);
+        bool all = !page_on_screen || shown_mode != current_mode() || shown_as != showing ||
+                   origin_column != column_was || origin_row != row_was;
         if (all) erase();
         bool changed = showing == showing_compact ? draw_compact(all) : draw_full(all);
+        changed |= draw_below(showing, all);
         page_on_screen = true;
         shown_mode = current_mode();
         shown_as = showing;
@@ -414,7 +491,8 @@ void show_replay_pace(long double pace, bool paused) {
 static void send_title() {
     if (!title_taken) return;
     char title[sizeof sent_title];
-    if (replaying() && replay_state[0]) std::snprintf(title, sizeof title, "%s: replay %s", program_name, replay_state);
+    if (notice_up && program_name[0]) std::snprintf(title, sizeof title, "%s: too small", program_name);
+    else if (replaying() && replay_state[0]) std::snprintf(title, sizeof title, "%s: replay %s", program_name, replay_state);
     else std::snprintf(title, sizeof title, "%s", wanted_title);
     if (!title[0] || (title_pushed && std::strcmp(title, sent_title) == 0)) return;
     if (!title_pushed) send_bytes(push_title, sizeof push_title - 1);

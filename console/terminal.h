@@ -63,8 +63,9 @@ long double live_clock();  // the standing clock, as the game would read it
 void take_input();      // what the terminal has, without waiting
 void check_terminal();  // ends the program as a hang-up would when the terminal is gone
 // Sleeps until the terminal has something, a waking signal comes (was is the
-// mask to sleep with), or a held Escape's second is up.
-void wait_for_terminal(const sigset_t& was);
+// mask to sleep with), a held Escape's second is up, or the monotonic time
+// until in nanoseconds (0: no such time).
+void wait_for_terminal(const sigset_t& was, int64_t until = 0);
 // While a match cannot be shown nothing typed acts on it but its way out: the
 // queue is emptied, and the answer says whether q or F10 was in it.
 bool drop_keys_but_leaving();

@@ -128,22 +128,29 @@ long double clock_seconds() {
 long double standing_clock() { return live_clock(); }
 
 // A match stands still while its page cannot be shown; the clock stands with it.
+// The sleep takes in each key as it comes, so that a key's time is when it was
+// typed, not when the frame is due (an Escape and its digit may straddle a frame).
 void sleep_until(long double when) {
     if (replaying()) return show_page();  // the replay keeps its pace where it reads the clock
     take_clock_origin();
     for (;;) {
         sigset_t was = hold(wake_signals);
         show_page();
-        if (clock_standing() && started) {
-            wait_for_terminal(was);
+        bool standing = clock_standing() && started;
+        int64_t due_ns = monotonic_due(when);
+        if (!standing && running_now() >= due_ns) {
+            release_signals(was);
+            return;
+        }
+        if (started) {
+            // A key, a resize or a resume: take it in or show it, then sleep on
+            // to the due time as it stands.
+            wait_for_terminal(was, standing ? 0 : due_ns);
             release_signals(was);
             continue;
         }
         release_signals(was);
-        int64_t due_ns = monotonic_due(when);
-        if (running_now() >= due_ns) return;
         timespec due = {static_cast<time_t>(due_ns / 1000000000), static_cast<long>(due_ns % 1000000000)};
-        // A resize or a resume: show it now, then sleep on to the due time as it stands.
         if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) != EINTR) return;
     }
 }

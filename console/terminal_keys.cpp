@@ -102,13 +102,15 @@ void check_terminal() {
 // ---- Waiting ----------------------------------------------------------------
 
 // Sleeps until the terminal has something for us (a key, its end), a signal
-// wants the page shown (a resize, a resume), or a held Escape's second is up.
-// The caller holds the waking signals since it last looked, so that none slips
-// in unseen before the sleep; the sleep lets them in with the mask was.
-void wait_for_terminal(const sigset_t& was) {
+// wants the page shown (a resize, a resume), a held Escape's second is up, or
+// the monotonic time until (0: none). The caller holds the waking signals since
+// it last looked, so that none slips in unseen before the sleep; the sleep lets
+// them in with the mask was.
+void wait_for_terminal(const sigset_t& was, int64_t until) {
     pollfd input = {input_fd, POLLIN, 0};
     timespec timeout = {0, 0};
     int64_t due = decoder_due(decoder);
+    if (until != 0 && (due == 0 || until < due)) due = until;
     bool timed = due != 0;
     if (timed) {
         int64_t left = due - monotonic_ns();
@@ -143,9 +145,16 @@ int read_key() {
         wait_shown(false);
         return code;
     }
+    // Every showing takes in what the terminal has: the queue is looked at after
+    // the last one, or a key that came while the page was drawn would wait
+    // unseen through the sleep.
     for (bool waited = false;; waited = true) {
         sigset_t was = hold(wake_signals);
         show_page();
+        if (typed.count == 0) {
+            wait_shown(true);
+            show_page();
+        }
         if (typed.count > 0) {
             release_signals(was);
             wait_shown(false);
@@ -153,8 +162,6 @@ int read_key() {
             note_key(typed_code(typed, 0));
             return take_typed(typed);
         }
-        wait_shown(true);
-        show_page();
         wait_for_terminal(was);
         release_signals(was);
     }

@@ -31,6 +31,18 @@ static const HelpLine duel_help[] = {
     {35, support_text, web_address},
 };
 
+// Its rows of How to play (frontend/how_to_play.cpp has the rest and the marks).
+static const HelpLine duel_guide[] = {
+    {2, "Worm 1: {1}═══☻{t} <1>, on the keys a, s, d, w (and e for up).", nullptr},
+    {3, "Worm 2: {2}☻═══{t} <2>, on the arrow keys. Balls {b}☻══{t} crawl by themselves:", nullptr},
+    {6, "         {g}│{t}←{b}☻═══{t} crossing to the left scores for <2> {2}☻══{t}.", nullptr},
+    {17, "Keys: a, s, d, w and the arrows steer, space or p pauses (any key goes on),", nullptr},
+    {18, "F1 help, F10 ends the match (q does not: it lies by a, s, d, w). Where the", nullptr},
+    {19, "terminal keeps F1 or F10: Escape then 1, Escape then 0.", nullptr},
+    {21, "nevtupik: the worms and the balls keep out of dead ends. active ball: balls", nullptr},
+    {22, "steer to hard signs and out of pockets by themselves.", nullptr},
+};
+
 // Letters are plain codes only: F10 arrives as 0 then 68, the code of "D",
 // and stays F10.
 static const KeyBinding duel_keys[] = {
@@ -51,6 +63,10 @@ static const KeyBinding duel_keys[] = {
     {false, 'a', act_enqueue, 1, dir_left},
     {false, 'A', act_enqueue, 1, dir_left},
     {false, ' ', act_pause, 0, 0},
+    // Ours beside the original's: p pauses too. q stays a plain key, beside
+    // worm 1's letters, where a slip must not end the match.
+    {false, 'p', act_pause, 0, 0},
+    {false, 'P', act_pause, 0, 0},
 };
 
 // Worm 1's controller keeps time and reads both players' keys; it runs first
@@ -58,13 +74,17 @@ static const KeyBinding duel_keys[] = {
 const Program duel_program = {
     "gamma.pal", duel_settings_lines,
     duel_help, sizeof duel_help / sizeof duel_help[0],
+    "help: space or p pauses, F10 ends the match; any key goes on",
+    duel_guide, sizeof duel_guide / sizeof duel_guide[0],
     duel_keys, sizeof duel_keys / sizeof duel_keys[0],
     keyboard_controller, queue_controller, 1,
+    {nullptr, nullptr},
     nullptr,
     "duel", ZT_VERSION,
     "Zoltrane for two players on one keyboard: red against green.\n"
-    "Menu: up and down choose, left and right change, Enter starts, quits or asks for a number.\n"
+    "Menu: up and down choose, left and right change, Enter starts, quits or asks for a number;\n"
+    "F1 shows how to play, q or F10 quits.\n"
     "Match: worm 1 (red) on a, s, d, w (e is up too), worm 2 (green) on the arrow keys,\n"
-    "space pauses, F1 help, F10 ends the match (Escape then 1 is F1, Escape then 0 is F10).\n",
+    "space or p pauses, F1 help, F10 ends the match (Escape then 1 is F1, Escape then 0 is F10).\n",
     nullptr, nullptr, nullptr,
 };

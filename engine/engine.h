@@ -110,4 +110,7 @@ void steer_active_ball(Body& ball);
 void allocate_balls();  // every ball body, once at start-up
 void run_match(Controller controller_1, Controller controller_2);
 void show_game_over();  // the limits' message over the field; waits for Enter
+// Called with true as "game over!!!!" begins to wait for Enter and with false
+// once it is given, so that the front end can say who won beside the page.
+extern void (*announce_game_over)(bool waiting);
 extern const char web_address[web_address_length + 1];

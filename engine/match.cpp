@@ -53,8 +53,10 @@ static void draw_status_line() {
 void show_game_over() {
     goto_xy(game_over_column, game_over_row);
     write_string("game over!!!!");
+    if (announce_game_over) announce_game_over(true);
     char line[game_over_line_capacity];
     read_line(line, sizeof line);
+    if (announce_game_over) announce_game_over(false);
 }
 
 static void place_hard_sign() {

@@ -9,3 +9,4 @@ int32_t score_1, score_2;     // zeroed by every match, kept after it until the 
 int16_t hard_sign_count;      // zeroed by every match; placing stops at hard_sign_amount
 bool end_flag;                // set to end a match (F10, limits) or, in the menu, the program
 Settings settings;            // read at start-up, edited by the menu, written at the end
+void (*announce_game_over)(bool);  // set by the front end at its start; null under the engine's tests

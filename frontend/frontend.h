@@ -51,10 +51,14 @@ struct Program {
     int settings_lines;        // its menu shows the options on these lines
     const HelpLine* help;
     int help_lines;
+    const char* help_below;    // said below the match while the help is up: the keys of our own
+    const HelpLine* guide;     // its rows of How to play, beside those both share (see how_to_play.cpp)
+    int guide_lines;
     const KeyBinding* keys;
     int key_count;
     Controller controller_1, controller_2;
     int8_t paced_worm;         // the worm whose controller keeps time and reads keys
+    const char* worm_names[2];  // who won, as game over says it; null: the worm's colour
     void (*start_up)();        // before the settings are read; may be null
     const char* name;          // as the player types it, and in every message
     const char* version;
@@ -88,6 +92,11 @@ extern int64_t frames_played;           // frames of the matches ended so far in
 extern int32_t matches_played;          // matches begun in this run
 extern int (*search_depth)();           // the depth the computer's search has reached; null: the tree depth
 extern FrameLateness frame_lateness;    // of the match under way, for what --info says
+// A player's first start (the per-user settings file was made then) until How to
+// play is opened: the menu says that F1 explains the game. Remembered across runs
+// by a mark beside the settings file, named here; the settings file is never touched.
+extern bool first_start_hint;
+extern char first_start_mark[];         // settings_path_capacity bytes; "" for none
 
 // Key queue.
 void empty_queue(KeyQueue& queue);
@@ -101,6 +110,7 @@ void wait_for_frame();
 void draw_match_clock();
 void check_time_limit();
 void read_match_keys();
+void wait_for_key();  // a key press taken whole, both codes of an extended key
 void pause_match();
 void show_help();
 Direction next_direction(const Body& worm, KeyQueue& queue);
@@ -113,6 +123,15 @@ Direction queue_controller();     // the other worm's, from its queue only
 constexpr int search_keys_capacity = typed_ahead_capacity;  // all that a terminal keeps, so an F10 is seen
 bool listen_during_search();
 int searched_tree_depth();  // the menu's tree depth as the classic search takes it
+
+// How to play (how_to_play.cpp): its page from the menu's F1, until any key.
+void show_how_to_play();
+int draw_guide();  // on a page of mode_guide; returns the widest row's columns, past the page too
+const char* colour_name(int colour);  // "light green" for 10
+// The words of game over, for the title and the row below the match:
+// "game over, you won 50 :: 12, Enter".
+void game_over_words(char* text, int capacity);
+void say_game_over(bool waiting);  // the engine's announce_game_over: the title and the row below
 
 // Settings menu: "Start!!!!", "Quit!!!!!", then the options of the program's file.
 int menu_item_count(int settings_lines);

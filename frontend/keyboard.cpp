@@ -79,18 +79,20 @@ void show_match_title() {
     show_program_title(state);
 }
 
-// A key press taken whole, both codes of an extended key.
-static void wait_for_key() {
+void wait_for_key() {
     if (read_key() == key_extended) read_key();
 }
 
 // Pause and help move the start of the match by their length, so the clock and
-// the frame schedule go on as if they had not happened.
+// the frame schedule go on as if they had not happened. What they are is said
+// beside the page: in the title, and below the match where there is room.
 void pause_match() {
     long double first = clock_seconds();
     show_program_title("paused");
+    show_below("paused");
     wait_for_key();
     frame_clock.start_time += clock_seconds() - first;
+    show_below("");
     show_match_title();
 }
 
@@ -103,8 +105,41 @@ void show_help() {
         write_string(line.text);
         if (line.tail) write_string(line.tail);
     }
+    show_program_title("help");
+    show_below(program.help_below);
     wait_for_key();
     frame_clock.start_time += clock_seconds() - first;
+    show_below("");
+    show_match_title();
+}
+
+// The winner's score first, as "you won 50 :: 12" says it.
+void game_over_words(char* text, int capacity) {
+    const Program& program = *current_program;
+    const char* names[2];
+    for (int worm = 0; worm < 2; ++worm) {
+        names[worm] = program.worm_names[worm];
+        if (!names[worm]) {
+            int colour = (worm == 0 ? settings.worm1_color : settings.worm2_color) >> 8 & 15;
+            bool alike = (settings.worm1_color >> 8 & 15) == (settings.worm2_color >> 8 & 15);
+            names[worm] = alike ? (worm == 0 ? "worm 1" : "worm 2") : colour_name(colour);
+        }
+    }
+    long first = score_1, second = score_2;
+    if (score_1 == score_2) {
+        std::snprintf(text, size_t(capacity), "game over, a draw %ld :: %ld, Enter", first, second);
+        return;
+    }
+    bool first_won = score_1 > score_2;
+    std::snprintf(text, size_t(capacity), "game over, %s won %ld :: %ld, Enter", names[first_won ? 0 : 1],
+                  first_won ? first : second, first_won ? second : first);
+}
+
+void say_game_over(bool waiting) {
+    char words[title_capacity];
+    game_over_words(words, sizeof words);
+    if (waiting) show_program_title(words);
+    show_below(waiting ? words : "");
 }
 
 static const KeyBinding* binding_of(bool extended, int code) {
@@ -200,8 +235,11 @@ Direction next_direction(const Body& worm, KeyQueue& queue) {
     return result;
 }
 
+// The title says what the page shows while the frame waits: the clock as last
+// drawn, the scores as the last frame left them.
 Direction keyboard_controller() {
     frame_clock.frame_count = wrapping_sum(frame_clock.frame_count, 1);
+    show_match_title();
     wait_for_frame();
     draw_match_clock();
     show_match_title();

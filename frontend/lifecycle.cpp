@@ -16,6 +16,8 @@ int16_t menu_cursor;
 uint16_t last_menu_key;
 int64_t frames_played;
 int32_t matches_played;
+bool first_start_hint;
+char first_start_mark[settings_path_capacity];
 
 // The program's own file as the kernel knows it, or null: where the shipped
 // default settings are found from.
@@ -206,6 +208,23 @@ static int end_replay(const char* how, bool said) {
     return code;
 }
 
+// The settings file to play with, into path unless the command line named it,
+// and whether this is a player's first start. A replay never reads or writes
+// a file of the player's, the first start's mark included.
+static void find_settings(const Program& program, bool from_command_line, char* path) {
+    bool made = false;
+    if (replaying()) {
+        describe_replay = describe_replayed_run;  // the recorded text is read: no file of the player's counts
+    } else if (!path[0] && from_command_line) {
+        char self[settings_path_capacity];
+        made = locate_settings(program.settings_file, own_path(self, sizeof self), path);
+    } else if (!path[0]) {
+        std::snprintf(path, settings_path_capacity, "%s", program.settings_file);
+    }
+    first_start_mark[0] = 0;
+    first_start_hint = from_command_line && !replaying() && first_start_pending(program.name, made, first_start_mark);
+}
+
 void show_program_title(const char* state) {
     char title[title_capacity];
     std::snprintf(title, sizeof title, "%s: %s", current_program->name, state);
@@ -256,18 +275,12 @@ int run_program(const Program& program, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return 1;
     }
-    if (replaying()) {
-        describe_replay = describe_replayed_run;  // the recorded text is read: no file of the player's counts
-    } else if (!path[0] && argv) {
-        char self[settings_path_capacity];
-        locate_settings(program.settings_file, own_path(self, sizeof self), path);
-    } else if (!path[0]) {
-        std::snprintf(path, sizeof path, "%s", program.settings_file);
-    }
+    find_settings(program, argv != nullptr, path);
     if (journal_path && !replay && !recording_apart_from(path, why)) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return 1;
     }
+    announce_game_over = say_game_over;
     frame_clock = FrameClock{};
     frames_played = 0;
     matches_played = 0;

@@ -12,6 +12,9 @@ constexpr char start_label[] = "Start!!!!         ", quit_label[] = "Quit!!!!!  
 constexpr int first_item_row = 4, label_column = 3, cursor_column = 1;
 constexpr int title_item = -3, credits_item = -2;
 constexpr int prompt_column = 0, prompt_row = 23;  // the menu's last row, 24, stays blank for 80 x 24 terminals
+// A first start's hint, in a row no item or prompt of either program takes.
+constexpr int hint_column = 3, hint_row = 22, hint_color = 14;  // yellow
+constexpr char hint_text[] = "New here? F1 explains the game.";
 
 constexpr uint8_t face_char = 2;      // the colour sample and the cursor
 constexpr uint16_t unseen = 0;        // colour word 0: a sample black on black
@@ -69,6 +72,12 @@ static void draw_menu() {
     draw_color_item(quit_item, quit_label, unseen);
     int items = menu_item_count(current_program->settings_lines);
     for (int i = menu_action_count; i < items; ++i) draw_option(i, option_table[i - menu_action_count]);
+    if (first_start_hint) {
+        goto_xy(hint_column, hint_row);
+        text_color(hint_color);
+        write_string(hint_text);
+        text_color(light_grey);
+    }
     draw_cursor();
 }
 
@@ -158,14 +167,31 @@ static void step_item(int index, int step) {
     }
 }
 
+// Keys of our own, which the original's menu ignores: q, F10 (and so Escape
+// then 0) quit as "Quit!!!!!" does, F1 shows How to play. They are told
+// apart from plain codes, so "D" and ";" stay nothing.
+static bool own_menu_key(bool extended, int code) {
+    if ((!extended && (code == 'q' || code == 'Q')) || (extended && code == key_f10)) {
+        press_enter(quit_item);
+        return true;
+    }
+    if (extended && code == key_f1) {
+        show_how_to_play();
+        return true;
+    }
+    return false;
+}
+
 void settings_menu() {
     int items = menu_item_count(current_program->settings_lines);
     clear_page();
     draw_menu();
     show_program_title("menu");
     int code = read_key();
-    if (code == key_extended) code = read_key();  // plain and extended alike: "P" is Down
+    bool extended = code == key_extended;
+    if (extended) code = read_key();  // plain and extended alike: "P" is Down
     last_menu_key = static_cast<uint16_t>(code);
+    if (own_menu_key(extended, code)) return;
     switch (code) {
     case key_enter: press_enter(menu_cursor); break;
     case key_up: menu_cursor = static_cast<int16_t>((menu_cursor + items - 1) % items); break;

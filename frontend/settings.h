@@ -123,8 +123,14 @@ extern const char* settings_program;  // the name those lines start with
 // folder when there is one; else the per-user file, copied there from the
 // shipped default when missing: the data folder, found from program_path's
 // folder by the way the build configured (../share/zoltrane by default).
-// Nothing anywhere ends the program with error_file_not_found.
-void locate_settings(const char* name, const char* program_path, char* path);
+// Nothing anywhere ends the program with error_file_not_found. True when it made
+// the per-user file now: the player's first start.
+bool locate_settings(const char* name, const char* program_path, char* path);
+// The mark of a first start in the per-user folder ("solo.first-start"), into
+// mark ("" without a folder): made when made is true, and whether it is there;
+// first_start_over takes it away, once How to play has been opened.
+bool first_start_pending(const char* program_name, bool made, char* mark);
+void first_start_over(const char* mark);
 // The folder a relative way (such as ../share/zoltrane) leads to from the
 // folder of program_path, an absolute path with links resolved, so each ".."
 // takes one name off; false when there is none (a relative program_path, a way

@@ -416,10 +416,10 @@ void describe_settings_places(const char* name, const char* program_path, char* 
                       shipped, name);
 }
 
-void locate_settings(const char* name, const char* program_path, char* path) {
+bool locate_settings(const char* name, const char* program_path, char* path) {
     const char* doing = "read settings";
     std::snprintf(path, settings_path_capacity, "%s", name);
-    if (name_present(path)) return;
+    if (name_present(path)) return false;
 
     char user[settings_path_capacity], shipped[settings_path_capacity], shown[settings_path_capacity];
     char looked[3 * settings_path_capacity] = "(looked in .";
@@ -429,7 +429,7 @@ void locate_settings(const char* name, const char* program_path, char* path) {
                       shown_path(user, shown, sizeof shown));
         if (std::snprintf(path, settings_path_capacity, "%s/%s", user, name) >= settings_path_capacity)
             fail_errno(ENAMETOOLONG, HERE, doing, user);
-        if (name_present(path)) return;
+        if (name_present(path)) return false;
     }
     char source[settings_path_capacity];
     if (default_folder(program_path, shipped)) {
@@ -443,9 +443,32 @@ void locate_settings(const char* name, const char* program_path, char* path) {
             if (size > settings_read_capacity) fail_errno(EFBIG, HERE, copying, source);
             make_folders(user, "write settings");
             save_settings_text(path, file_bytes, size, 0600, "write settings");
-            return;
+            return true;
         }
     }
     std::snprintf(looked + std::strlen(looked), sizeof looked - std::strlen(looked), ")");
     fail_with(error_file_not_found, HERE, doing, name, std::strerror(ENOENT), looked);
+}
+
+// A mark file of its own, so that the settings file keeps its form: made empty,
+// private, never over anything; trouble with it is never fatal, at worst the
+// menu says once more that F1 explains the game.
+bool first_start_pending(const char* program_name, bool made, char* mark) {
+    char user[settings_path_capacity];
+    mark[0] = 0;
+    if (!user_folder(user) ||
+        std::snprintf(mark, settings_path_capacity, "%s/%s.first-start", user, program_name) >= settings_path_capacity) {
+        mark[0] = 0;
+        return false;
+    }
+    if (made) {
+        int fd = open(mark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
+    }
+    struct stat st;
+    return lstat(mark, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void first_start_over(const char* mark) {
+    if (mark[0]) unlink(mark);
 }

@@ -15,6 +15,18 @@ static const HelpLine solo_help[] = {
     {13, support_text, web_address},
 };
 
+// Its rows of How to play (frontend/how_to_play.cpp has the rest and the marks).
+static const HelpLine solo_guide[] = {
+    {2, "You: {2}☻═══{t} <2>, on the arrow keys.   The computer: {1}═══☻{t} <1>.", nullptr},
+    {3, "Balls {b}☻══{t}, creatures like the worms, crawl by themselves:", nullptr},
+    {6, "         {g}│{t}←{b}☻═══{t} crossing to the left scores for <2> {2}☻══{t}: for you.", nullptr},
+    {17, "Keys: arrows steer, space or p pauses (any key goes on), F1 help, F10 or q ends", nullptr},
+    {18, "the match. Where the terminal keeps F1 or F10: Escape then 1, Escape then 0.", nullptr},
+    {21, "nevtupik: your worm and the balls keep out of dead ends. active ball: the balls", nullptr},
+    {22, "steer to hard signs and out of pockets. tree depth: how many frames ahead the", nullptr},
+    {23, "computer looks (0 to 20; --opponent strong looks as far as its time allows).", nullptr},
+};
+
 static const KeyBinding solo_keys[] = {
     {true, key_up, act_enqueue, 2, dir_up},
     {true, key_right, act_enqueue, 2, dir_right},
@@ -23,6 +35,11 @@ static const KeyBinding solo_keys[] = {
     {true, key_f1, act_help, 0, 0},
     {true, key_f10, act_end_match, 0, 0},
     {false, ' ', act_pause, 0, 0},
+    // Ours beside the original's: the usual keys to pause and to leave.
+    {false, 'p', act_pause, 0, 0},
+    {false, 'P', act_pause, 0, 0},
+    {false, 'q', act_end_match, 0, 0},
+    {false, 'Q', act_end_match, 0, 0},
 };
 
 // While the computer thinks, the program keeps listening: F10 ends the match
@@ -54,9 +71,12 @@ static const char* option_value(const char* name, int argc, char** argv, int i, 
     return i + 1 < argc ? argv[i + 1] : "";
 }
 
-// The computer of each match starts with nothing seen; its frame began when
-// the last one was due, so a frame that came late leaves its search the less.
+// The frame opens with the computer's search: the title says the scores the
+// page shows, as the last frame left them. The computer of each match starts
+// with nothing seen; its frame began when the last one was due, so a frame
+// that came late leaves its search the less.
 static Direction solo_computer() {
+    show_match_title();
     if (matches_played != match_seen) {
         match_seen = matches_played;
         forget_seen(level_memory);
@@ -124,13 +144,17 @@ static int solo_option(int argc, char** argv, int i, char* why) {
 const Program solo_program = {
     "gamma.zt1", solo_settings_lines,
     solo_help, sizeof solo_help / sizeof solo_help[0],
+    "help: space or p pauses, F10 or q ends the match; any key goes on",
+    solo_guide, sizeof solo_guide / sizeof solo_guide[0],
     solo_keys, sizeof solo_keys / sizeof solo_keys[0],
     solo_computer, keyboard_controller, 2,
+    {"the computer", "you"},
     start_solo,
     "solo", ZT_VERSION,
     "Zoltrane for one player: your worm (green) against the computer's (red).\n"
-    "Menu: up and down choose, left and right change, Enter starts, quits or asks for a number.\n"
-    "Match: arrow keys steer, space pauses, F1 help, F10 ends the match\n"
+    "Menu: up and down choose, left and right change, Enter starts, quits or asks for a number;\n"
+    "F1 shows how to play, q or F10 quits.\n"
+    "Match: arrow keys steer, space or p pauses, F1 help, F10 or q ends the match\n"
     "(Escape then 1 is F1, Escape then 0 is F10).\n"
     "\n"
     "--opponent classic (the default) is the computer as it always was: it looks as many\n"

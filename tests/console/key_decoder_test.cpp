@@ -78,15 +78,17 @@ const KeyCase key_cases[] = {
     {{"\x1b", "0"}, {0, 68}, 300 * ms}, {{"\x1b", "1"}, {0, 59}, 999 * ms},
     {{"\x1b", "0"}, {27, 48}, 1000 * ms},  // the second is up: Escape, then a digit
     {{"\x1b", "x"}, {27, 120}, 300 * ms},
-    {{"\x1b", "[A"}, {27, '[', 'A'}, 300 * ms},  // a person's Escape then [
+    {{"\x1b", "[A"}, {27, '[', 'A'}, 600 * ms},  // a person's Escape then [
     {{"\x1b", "\x1b[D"}, {27, 0, 75}, 300 * ms},
-    // Split reads: one sequence in two.
-    {{"\x1b", "[A"}, {0, 72}}, {{"\x1b[", "A"}, {0, 72}}, {{"\x1bO", "P"}, {0, 59}},
+    // Split reads: one sequence in two, or in three, as a slow link splits them.
+    {{"\x1b", "[A"}, {0, 72}}, {{"\x1b", "[B"}, {0, 80}, 300 * ms}, {{"\x1b", "[", "B"}, {0, 80}, 499 * ms},
+    {{"\x1b", "[2", "1~"}, {0, 68}, 400 * ms}, {{"\x1b", "OP"}, {0, 59}, 450 * ms}, {{"\x1b[", "A"}, {0, 72}}, {{"\x1bO", "P"}, {0, 59}},
     {{"\x1b[2", "1~"}, {0, 68}}, {{"\x1b[21", "~x"}, {0, 68, 120}}, {{"\x1b[1;", "2A"}, {0, 72}},
     {{"\x1b[<0;10", ";10Mx"}, {120}}, {{"\x1b[M ", "!!x"}, {120}},
     {{"\xd0", "\xb6"}, {166}}, {{"\xe2\x84", "\x96"}, {252}},
     // Left unfinished: given up, and what comes later is a key of its own.
-    {{"\x1b[2", "x"}, {120}, 200 * ms}, {{"\x1b[M ", "x"}, {120}, 200 * ms}, {{"\xd0", "x"}, {120}, 200 * ms},
+    {{"\x1b[2", "x"}, {120}, 600 * ms}, {{"\x1b[M ", "x"}, {120}, 600 * ms}, {{"\xd0", "x"}, {120}, 600 * ms},
+    {{"\x1b[", "B"}, {'B'}, 501 * ms},
     // No keys: swallowed whole, the x after them read.
     {{"\x1b[2;99Px"}, {120}}, {{"\x1bO~x"}, {120}}, {{"\x1b[5@x"}, {120}}, {{"\x1b[0 qx"}, {120}},
     {{"\x1b[?1;2cx"}, {120}}, {{"\x1b[>0;95;0cx"}, {120}}, {{"\x1b[200~x"}, {120}},

@@ -44,7 +44,7 @@ TEST_F(DuelKeys, LettersFeedWorm1AndArrowsWorm2Only) {
         {"the arrows' codes as plain letters", {'H', 'M', 'P', 'K'}, "", ""},
         {"letters' codes after a 0 are other extended keys", {key_extended, 'w', key_extended, 'a',
                                                                key_extended, 's', key_extended, 100}, "", ""},
-        {"other keys", {'q', 'x', 'z', '1', key_enter, key_escape}, "", ""},
+        {"other keys, q among them: it lies by the letters", {'q', 'Q', 'x', 'z', '1', key_enter, key_escape}, "", ""},
     };
     for (const Case& c : cases) {
         script_reset();

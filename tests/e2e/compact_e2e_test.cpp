@@ -249,27 +249,35 @@ INSTANTIATE_TEST_SUITE_P(SoloAndDuel, CompactBoth, ::testing::Values(&solo, &due
                          });
 
 // The walls' columns of a match just begun: ten rows of wall at the top and
-// the bottom of the field, light blue.
-void expect_compact_walls(const TmuxScreen& cells) {
-    ASSERT_GE(cells.size(), size_t(compact_rows));
+// the bottom of the field, light blue; the view's top row at top.
+void expect_compact_walls(const TmuxScreen& cells, int top = 0) {
+    ASSERT_GE(cells.size(), size_t(top + compact_rows));
     for (int t = 1; t <= 5; ++t) {
-        EXPECT_EQ(cells[t][35].glyph, " ") << "row " << t;
-        EXPECT_EQ(cells[t][35].background, light_blue) << "row " << t;
+        EXPECT_EQ(cells[top + t][35].glyph, " ") << "row " << t;
+        EXPECT_EQ(cells[top + t][35].background, light_blue) << "row " << t;
     }
-    EXPECT_EQ(background(cells[6][35]), 0);
-    EXPECT_EQ(cells[20][40].glyph, "▄") << "page rows 39 and 40";
-    EXPECT_EQ(cells[20][40].foreground, light_blue);
-    EXPECT_EQ(cells[25][40].glyph, "▀") << "page row 49 alone";
+    EXPECT_EQ(background(cells[top + 6][35]), 0);
+    EXPECT_EQ(cells[top + 20][40].glyph, "▄") << "page rows 39 and 40";
+    EXPECT_EQ(cells[top + 20][40].foreground, light_blue);
+    EXPECT_EQ(cells[top + 25][40].glyph, "▀") << "page row 49 alone";
 }
 
+// In the middle of the terminal, "paused" in the row below it.
 TEST_F(Compact, ViewCompactDrawsCompactInAFullSizeTerminal) {
     ASSERT_NO_FATAL_FAILURE(start_in_menu_sized(80, 50, " --view compact"));
-    ASSERT_NO_FATAL_FAILURE(start_match());
+    const int top = (50 - compact_rows) / 2;
+    keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(top, 56, "http://zoltrane.invalid/"));
     TmuxScreen cells = paused_screen();
-    ASSERT_NO_FATAL_FAILURE(expect_compact_walls(cells));
-    for (int row = compact_rows; row < 50; ++row)
+    ASSERT_NO_FATAL_FAILURE(expect_compact_walls(cells, top));
+    std::vector<std::string> rows = tmux_rows(tmux_capture(tmux));
+    ASSERT_EQ(rows.size(), 50u);
+    EXPECT_EQ(rows[top + compact_rows], std::string(37, ' ') + "paused");
+    for (int row = 0; row < 50; ++row) {
+        if (row >= top && row <= top + compact_rows) continue;
         for (int column = 0; column < 80; ++column)
             ASSERT_EQ(cells[row][column].glyph, " ") << "row " << row << " column " << column;
+    }
     keys({"x", "F10"});
     ASSERT_NO_FATAL_FAILURE(back_to_menu_and_quit());
 }

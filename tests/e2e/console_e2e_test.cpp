@@ -62,6 +62,20 @@ protected:
     void wait_for_row(const std::string& line) {
         ASSERT_TRUE(tmux_wait_for_row(tmux, line, wait_seconds, &screen)) << "no row \"" << line << "\" in\n" << screen;
     }
+    // A row of the size notice, which stands in the middle of the terminal.
+    void wait_for_notice_row(const std::string& line) {
+        ASSERT_TRUE(tmux_wait_until(
+            tmux,
+            [&](const std::string& s) {
+                for (const std::string& row : tmux_rows(s)) {
+                    size_t first = row.find_first_not_of(' '), last = row.find_last_not_of(' ');
+                    if (first != std::string::npos && row.substr(first, last - first + 1) == line) return true;
+                }
+                return false;
+            },
+            wait_seconds, &screen))
+            << "no row \"" << line << "\" in\n" << screen;
+    }
 
     // Keys typed before the shell is back would go to the demo, or show beside the prompt.
     void wait_for_prompt() {
@@ -178,14 +192,14 @@ TEST_F(Demo, AsciiStandInsWithoutUtf8) {
 TEST_F(Demo, TooSmallTerminalShowsNoticeUntilLargeEnough) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(tmux_resize(tmux, 60, 20));
-    wait_for_row("Zoltrane needs a terminal of 80 x 26 or larger;");
-    wait_for_row("this one is 60 x 20.");
+    wait_for_notice_row("Zoltrane needs a terminal of 80 x 26 or larger;");
+    wait_for_notice_row("this one is 60 x 20.");
     EXPECT_EQ(screen.find("Zoltrane console demo"), std::string::npos) << screen;
     // Narrower, its lines break between words, never inside a size.
     ASSERT_TRUE(tmux_resize(tmux, 30, 20));
-    wait_for_row("this one is 30 x 20.");
+    wait_for_notice_row("this one is 30 x 20.");
     for (const char* row : {"Zoltrane needs a terminal of", "80 x 26 or larger;", "F10 or q goes back to the", "menu."})
-        wait_for_row(row);
+        wait_for_notice_row(row);
     ASSERT_TRUE(tmux_resize(tmux, 80, 50));
     ASSERT_NO_FATAL_FAILURE(wait_for_match_page());
     EXPECT_EQ(text(2, 0, 10), page_glyphs);
@@ -205,11 +219,11 @@ TEST_F(Demo, TooSmallTerminalShowsNoticeUntilLargeEnough) {
         wait_seconds, &screen)) << screen;
     EXPECT_EQ(text(0, 0, 41), menu_title + " ");
     ASSERT_TRUE(tmux_resize(tmux, 39, 30));
-    wait_for_row("Zoltrane needs a terminal of 40 x 24;");
-    wait_for_row("this one is 39 x 30.");
+    wait_for_notice_row("Zoltrane needs a terminal of 40 x 24;");
+    wait_for_notice_row("this one is 39 x 30.");
     ASSERT_TRUE(tmux_resize(tmux, 12, 30));
-    wait_for_row("12 x 30.");
-    for (const char* row : {"Zoltrane", "needs a", "terminal of", "40 x 24;", "this one is"}) wait_for_row(row);
+    wait_for_notice_row("12 x 30.");
+    for (const char* row : {"Zoltrane", "needs a", "terminal of", "40 x 24;", "this one is"}) wait_for_notice_row(row);
 }
 
 struct KeyCase {
@@ -389,11 +403,11 @@ TEST_F(Demo, SuspendAndResume) {
 
     ASSERT_TRUE(tmux_resize(tmux, 39, 30));
     type_line("fg");
-    ASSERT_NO_FATAL_FAILURE(wait_for_row("this one is 39 x 30."));
+    ASSERT_NO_FATAL_FAILURE(wait_for_notice_row("this one is 39 x 30."));
     ASSERT_TRUE(tmux_send_keys(tmux, {"C-z"}));  // the notice too comes back after a suspend
     ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back(128 + SIGTSTP));
     type_line("clear; fg");
-    ASSERT_NO_FATAL_FAILURE(wait_for_row("this one is 39 x 30."));
+    ASSERT_NO_FATAL_FAILURE(wait_for_notice_row("this one is 39 x 30."));
     ASSERT_TRUE(tmux_resize(tmux, 80, 50));
     ASSERT_NO_FATAL_FAILURE(wait_for_menu_page());
     EXPECT_EQ(text(24, 0, 1), "X");

@@ -46,3 +46,6 @@ zt_e2e_test(compact 120 solo duel)
 target_compile_definitions(e2e_compact_tests PRIVATE RECORDINGS_DIR="${PROJECT_SOURCE_DIR}/tests/recordings")
 # solo against the strong computer: its pace, and a recorded match replayed.
 zt_e2e_test(strong 120 solo)
+# What a new player meets: How to play, the first start's hint, game over's
+# words, the usual keys, the notices' keys, a centred match, slow keys.
+zt_e2e_test(newcomer 150 solo duel)

@@ -191,6 +191,26 @@ TEST_F(Keyboard, PauseShiftsTheStartAndLeavesTheSchedule) {
     EXPECT_TEXT_AT(0, 16, "  0:00");
 }
 
+// Ours beside the original's: p pauses as space does, q ends the match as
+// F10 does; a key that ends a pause is still only that.
+TEST_F(Keyboard, PPausesAndQEndsTheMatchAsSpaceAndF10Do) {
+    for (int pause : {'p', 'P'}) {
+        SetUp();
+        script_key_at(0.05L, pause);
+        script_key_at(10.1L, 'q');
+        frame();
+        EXPECT_NEAR(static_cast<double>(frame_clock.start_time), 10.0, 1e-9) << char(pause);
+        EXPECT_FALSE(end_flag) << char(pause);
+    }
+    for (int quit : {'q', 'Q'}) {
+        SetUp();
+        script_key_at(0.05L, quit);
+        arrow(0.05L, key_left);  // still read, as after F10
+        EXPECT_EQ(frame(), dir_left) << char(quit);
+        EXPECT_TRUE(end_flag) << char(quit);
+    }
+}
+
 TEST_F(Keyboard, HelpShowsItsTextAndShiftsTheStart) {
     for (int row = 5; row <= 13; ++row) put_word(0, row, 0x0700 | '#');
     arrow(0.05L, key_f1);

@@ -86,7 +86,7 @@ TEST_F(Menu, CursorWrapsAndTakesPlainLettersAsArrows) {
         {5, {key_extended, key_down}, 6, key_down},
         {5, {'P'}, 6, 'P'},
         {0, {'H'}, 16, 'H'},
-        {7, {key_extended, key_f1}, 7, key_f1},
+        {7, {key_extended, key_f1, 'x'}, 7, key_f1},  // How to play, until the x
     };
     for (const Case& c : cases) {
         pass_on(c.from, c.keys);

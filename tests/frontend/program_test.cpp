@@ -1,5 +1,6 @@
 // Each program's run from start-up to its settings file written back, the same
 // tests over solo's record and duel's, each in a fresh current folder.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -143,6 +144,23 @@ TEST_P(Lifecycle, ANormalQuitWritesTheFileInItsNormalForm) {
     EXPECT_EQ(current_mode(), mode_menu);
     EXPECT_EQ(page_text(1, 3, 20), "turbo Zoltrane v1.01");
     EXPECT_EQ(access(c.other_file, F_OK), -1);
+}
+
+// q and F10 (Escape then 0) end the program as "Quit!!!!!" does, the file
+// written back (one run a test: a run reserves the balls for good).
+TEST_P(Lifecycle, TheUsualKeysQuitAsQuitDoes) {
+    const ProgramCase& c = GetParam();
+    write_file(c.file, c.hand_made);
+    for (int i = 0; i < 4; ++i) arrow(0, key_down);  // the ъ colour
+    arrow(0, key_left);                              // 14 -> 13
+    if (c.program == &solo_program) script_key('q');
+    else arrow(0, key_f10);
+    EXPECT_EQ(run_program(*c.program), 0);
+    std::string file = read_file(c.file);
+    EXPECT_EQ(file_line(file, 1), "1\r") << "in its normal form";
+    EXPECT_EQ(file_line(file, 5), "13\r");
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), c.program->settings_lines);
+    EXPECT_EQ(script_keys_left(), 0);
 }
 
 TEST_P(Lifecycle, MatchesRunInsideTheMenuLoopAndTheFileComesBackUnchanged) {

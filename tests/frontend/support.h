@@ -30,6 +30,8 @@ inline void reset_front_end(const Program& program) {
     frame_clock = FrameClock{};
     menu_cursor = 0;
     last_menu_key = 0;
+    first_start_hint = false;
+    first_start_mark[0] = 0;
 }
 
 // A match under way for the given program: an empty field, empty key queues,
