@@ -81,7 +81,9 @@ static Direction solo_computer() {
         match_seen = matches_played;
         forget_seen(level_memory);
     }
-    strong_frame_began = frame_clock.start_time + frame_clock.frame_count * frame_clock.frame_period;
+    // A time asked for with --think is the computer's whatever the frames do.
+    strong_frame_began =
+        strong_think_ms > 0 ? 0 : frame_clock.start_time + frame_clock.frame_count * frame_clock.frame_period;
     return opponent_controller();
 }
 
