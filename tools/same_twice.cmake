@@ -4,7 +4,7 @@
 set(args --a strong:5 --b classic:3 --matches 4 --frames 150 --balls 4 --seed 7 --jobs 2)
 set(figures "strong: deepest [1-9]")
 if(LADDER)
-  set(args --round-robin level:1,level:5,level:9,human --matches 2 --frames 80 --seed 7 --jobs 2)
+  set(args --round-robin level:1,level:5,level:9,human --matches 2 --frames 80 --speed 50 --seed 7 --jobs 2)
   set(figures "ratings \\(Elo.*level 9 +[0-9]+ +\\[ *[0-9]+, +[0-9]+\\]")
 endif()
 foreach(run first second)
