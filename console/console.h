@@ -26,6 +26,7 @@ void console_start();  // takes the terminal; safe to call once per run
 void console_stop();   // gives the terminal back in its normal state
 
 void set_mode(ScreenMode mode);  // switching clears the page
+void switch_page(ScreenMode mode);  // backends only: set_mode without the recording's note
 
 // How a terminal draws a match: by its size (full from 80 x 50, else compact),
 // always compact (two page rows to a text row in half blocks, from 80 x 26),

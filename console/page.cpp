@@ -1,7 +1,7 @@
 // The text page shared by both backends: modes, direct word writes, cursor
 // text output in the current text colour, and line input with echo.
 #include <cstdio>
-#include "console/journal.h"
+#include "console/console.h"
 
 static ScreenCell page[page_cells];
 static ScreenMode mode = mode_menu;
@@ -21,8 +21,7 @@ void clear_page() {
     cursor_column = cursor_row = 0;
 }
 
-void set_mode(ScreenMode new_mode) {
-    note_mode(new_mode);
+void switch_page(ScreenMode new_mode) {
     mode = new_mode;
     text_attribute = normal_attribute;
     clear_page();

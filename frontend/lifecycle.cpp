@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
-#include "console/journal.h"
+#include "journal/journal.h"
 #include "frontend/frontend.h"
 #include "frontend/settings.h"
 

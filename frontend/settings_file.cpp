@@ -1,7 +1,7 @@
 // The settings file on disk: where it is looked for, a bounded read of a regular
 // file, and a write that replaces the old file only once the new one is whole.
 #include "frontend/settings.h"
-#include "console/journal.h"
+#include "journal/journal.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdio>

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 #include <gtest/gtest.h>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "engine/engine.h"
 #include "opponent/opponent.h"
 #include "frontend/frontend.h"

@@ -2,8 +2,8 @@
 // by the test, so that menus, controllers and whole matches run headless.
 #include <cstdio>
 #include <vector>
-#include "console/journal.h"
-#include "console/scripted.h"
+#include "journal/journal.h"
+#include "scripted/scripted.h"
 
 struct ScriptedKey {
     long double time;

@@ -7,8 +7,8 @@
 #include <termios.h>
 #include <cstring>
 #include <initializer_list>
-#include "console/journal.h"
-#include "console/terminal.h"
+#include "journal/journal.h"
+#include "terminal/terminal.h"
 
 volatile sig_atomic_t started;
 volatile sig_atomic_t resumed;

@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "console/compact.h"
-#include "console/journal.h"
-#include "console/terminal.h"
+#include "terminal/compact.h"
+#include "journal/journal.h"
+#include "terminal/terminal.h"
 
 // The menu never writes its last row, so that it fits an 80 x 24 terminal.
 constexpr int menu_rows_needed = menu_rows - 1;
@@ -475,7 +475,7 @@ void show_title(const char* text) {
     if (colon) std::snprintf(program_name, sizeof program_name, "%.*s", static_cast<int>(colon - wanted_title), wanted_title);
 }
 
-// The replay's viewer (console/replay_terminal.cpp) says its pace, sent with
+// The replay's viewer (terminal/replay_terminal.cpp) says its pace, sent with
 // the next showing; pace 0 is as fast as it goes.
 void show_replay_pace(long double pace, bool paused) {
     static long double said_pace = -1;
@@ -596,7 +596,7 @@ void console_start() {
 }
 
 
-// For the replay's viewer (console/replay_terminal.cpp): the page shown and the
+// For the replay's viewer (terminal/replay_terminal.cpp): the page shown and the
 // terminal's keys taken in, without waiting.
 void show_page_now() { show_page(); }
 

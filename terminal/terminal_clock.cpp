@@ -4,8 +4,8 @@
 #include <math.h>
 #include <signal.h>
 #include <time.h>
-#include "console/journal.h"
-#include "console/terminal.h"
+#include "journal/journal.h"
+#include "terminal/terminal.h"
 
 // The clock runs only while the player can see the match: it stands while the
 // program is stopped and while the page cannot be shown (the terminal too
@@ -123,7 +123,7 @@ long double clock_seconds() {
     return now;
 }
 
-// For the replay's viewer (console/replay_terminal.cpp): the clock that stands
+// For the replay's viewer (terminal/replay_terminal.cpp): the clock that stands
 // while stopped or too small, so that a replay stands then too.
 long double standing_clock() { return live_clock(); }
 

@@ -83,7 +83,6 @@ void note_waiting(const int* codes, int count);
 // For the replay's display only: the terminal's size and when a key was typed.
 void note_size(int columns, int rows);
 void note_pace(long double seconds);
-void note_mode(ScreenMode mode);  // a switch to the menu ends a match: flush
 
 // ---- Replaying (journal_read.cpp) ----
 

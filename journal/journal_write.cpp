@@ -1,7 +1,7 @@
 // The recording writer: a buffer of whole lines, written out by write(2) alone
 // so that a signal handler can flush it too, into a new file or one written
 // beside an earlier recording and renamed over it.
-#include "console/journal.h"
+#include "journal/journal.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -52,7 +52,6 @@ static int last_codes[journal_most_codes];
 static int last_code_count;
 
 static int last_columns, last_rows;
-static ScreenMode last_mode = mode_menu;
 
 static int64_t coarse_ns() {
     timespec now;
@@ -248,7 +247,6 @@ bool open_recording(const char* path, const char* program, const char* version, 
     run_count = 0;
     last_code_count = 0;
     last_columns = last_rows = 0;
-    last_mode = mode_menu;
     header_written = false;
     std::snprintf(out_path, sizeof out_path, "%s", path);
     char line[256 + journal_options_capacity];
@@ -453,8 +451,9 @@ void note_pace(long double seconds) {
     if (recording()) note_float('p', seconds);
 }
 
-void note_mode(ScreenMode mode) {
-    ScreenMode before = last_mode;
-    last_mode = mode;
-    if (recording() && before == mode_match && mode == mode_menu) flush_journal();
+// Both backends switch the page here: a switch from a match to the menu ends
+// the match, and what it recorded is written out.
+void set_mode(ScreenMode mode) {
+    if (recording() && current_mode() == mode_match && mode == mode_menu) flush_journal();
+    switch_page(mode);
 }

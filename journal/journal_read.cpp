@@ -1,7 +1,7 @@
 // Recordings: the format's lines and numbers, and the reader, which takes the
 // file a buffer at a time as the replay goes, checks its first lines at once
 // and gives the values one line at a time, up to the end check.
-#include "console/journal.h"
+#include "journal/journal.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>

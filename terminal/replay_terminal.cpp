@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include "console/journal.h"
+#include "journal/journal.h"
 
 // From terminal.cpp: the page shown and the terminal's keys taken in, without
 // waiting; the clock that stands while the program is stopped or the terminal

@@ -7,9 +7,9 @@
 #include <sys/ioctl.h>
 #include <time.h>
 #include <cstdlib>
-#include "console/journal.h"
-#include "console/key_decoder.h"
-#include "console/terminal.h"
+#include "journal/journal.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal.h"
 
 static KeyDecoder decoder;
 static TypedKeys typed;
@@ -167,7 +167,7 @@ int read_key() {
     }
 }
 
-// For the replay's viewer (console/replay_terminal.cpp): a key typed or -1, and
+// For the replay's viewer (terminal/replay_terminal.cpp): a key typed or -1, and
 // a nap that input or a waking signal ends early (-1: no end).
 int live_key() {
     show_page();

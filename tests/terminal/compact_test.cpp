@@ -2,7 +2,7 @@
 // hold text, and where the rows of text stand while the game waits over them.
 #include <gtest/gtest.h>
 #include <vector>
-#include "console/compact.h"
+#include "terminal/compact.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The compact view's rules: how two page cells share a terminal cell and
 // where the rows of text go while the game waits over them.
-#include "console/compact.h"
+#include "terminal/compact.h"
 
 constexpr uint8_t code_blank = 0, code_space = 32, code_hard_space = 255;
 
