@@ -48,6 +48,32 @@ void write_char(uint8_t code);  // a code page 866 code at the cursor
 void write_string(const char* utf8);
 void write_int(int32_t value, int width);  // right-aligned in at least width
 
+// What a terminal too small for the page says and does, as the front end hands
+// it down for each mode: who needs the room, the way out in words (the notice's
+// last line), the typed keys that ask for it (letters, and an extended key's
+// code or 0), and the codes the game is given in their place while it reads a
+// line, waits for a key or runs. A mode with no asking keys drops nothing typed.
+constexpr int way_out_text_capacity = 48, way_out_codes_most = 4;
+struct KeyCodes {
+    int codes[way_out_codes_most];
+    int count;
+};
+struct WayOut {
+    char name[way_out_text_capacity];   // "Zoltrane"
+    char words[way_out_text_capacity];  // "F10 or q goes back to the menu."
+    char letters[8];                    // "qQ"
+    int extended;                       // key_f10
+    KeyCodes line, waiting, running;
+};
+void set_way_out(ScreenMode mode, const WayOut& way);  // copied
+const WayOut& way_out(ScreenMode mode);                // backends only
+
+// The letters the field is drawn with (CP866 codes, NUL-ended: the hard sign),
+// which a view that tells words from the field must not take for words. Copied.
+constexpr int field_letters_most = 7;
+void set_field_letters(const char* codes);
+const char* field_letters();  // backends only
+
 // Why this run cannot have its console (no terminal on standard input or output),
 // or null when it can.
 const char* console_missing();

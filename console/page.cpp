@@ -9,6 +9,8 @@ static int cursor_column, cursor_row;
 static uint8_t text_attribute = normal_attribute;
 
 static uint32_t random_state;
+static WayOut ways_out[3];  // by ScreenMode
+static char field_codes[field_letters_most + 1];
 
 static constexpr ScreenCell blank_word = (normal_attribute << 8) | ' ';
 
@@ -123,3 +125,9 @@ double generator_real() {
     random_state = random_state * 134775813u + 1u;
     return random_state / 4294967296.0;
 }
+
+void set_way_out(ScreenMode mode, const WayOut& way) { ways_out[mode] = way; }
+const WayOut& way_out(ScreenMode mode) { return ways_out[mode]; }
+
+void set_field_letters(const char* codes) { std::snprintf(field_codes, sizeof field_codes, "%s", codes); }
+const char* field_letters() { return field_codes; }

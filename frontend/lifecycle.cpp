@@ -231,6 +231,20 @@ void show_program_title(const char* state) {
     show_title(title);
 }
 
+// The field's letters, and the ways out a terminal too small for the page takes:
+// of the menu (Escape leaves a question, F10 quits), of a match (Enter ends line
+// input, F10 twice a pause or help and the match, else F10 once) and of How to
+// play (any key).
+static void hand_down_to_console() {
+    const char letters[] = {char(char_hard_sign), 0};
+    set_field_letters(letters);
+    set_way_out(mode_menu, {"Zoltrane", "q or F10 quits.", "qQ", key_f10,
+                            {{key_escape, key_extended, key_f10}, 3}, {{key_extended, key_f10}, 2}, {{key_extended, key_f10}, 2}});
+    set_way_out(mode_match, {"Zoltrane", "F10 or q goes back to the menu.", "qQ", key_f10, {{key_enter}, 1},
+                             {{key_extended, key_f10, key_extended, key_f10}, 4}, {{key_extended, key_f10}, 2}});
+    set_way_out(mode_guide, {"How to play", "Any key goes back to the menu.", "", 0, {}, {}, {}});
+}
+
 int run_program(const Program& program, int argc, char** argv) {
     current_program = &program;
     settings_program = program.name;
@@ -285,6 +299,7 @@ int run_program(const Program& program, int argc, char** argv) {
     frames_played = 0;
     matches_played = 0;
     console_start();
+    hand_down_to_console();
     show_program_title("menu");
     if (program.start_up) program.start_up();
     if (replaying()) read_recorded_settings(program.settings_lines);

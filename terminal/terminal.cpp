@@ -203,23 +203,21 @@ static const char* size_text(char* out, int columns, int rows) {
 static void notice_text(char* notice, size_t capacity) {
     char needed[size_text_capacity], here[size_text_capacity];
     size_text(here, COLS, LINES);
+    const WayOut& way = way_out(current_mode());
     if (current_mode() == mode_menu) {
-        std::snprintf(notice, capacity, "Zoltrane needs a terminal of %s;\nthis one is %s.\nq or F10 quits.",
-                      size_text(needed, menu_columns, menu_rows_needed), here);
+        std::snprintf(notice, capacity, "%s needs a terminal of %s;\nthis one is %s.\n%s", way.name,
+                      size_text(needed, menu_columns, menu_rows_needed), here, way.words);
     } else if (current_mode() == mode_guide) {
-        std::snprintf(notice, capacity,
-                      "How to play needs a terminal of %s;\nthis one is %s.\nAny key goes back to the menu.",
-                      size_text(needed, guide_columns, guide_rows), here);
+        std::snprintf(notice, capacity, "%s needs a terminal of %s;\nthis one is %s.\n%s", way.name,
+                      size_text(needed, guide_columns, guide_rows), here, way.words);
     } else if (compact_possible()) {
-        std::snprintf(notice, capacity,
-                      "Zoltrane needs a terminal of %s or larger;\nthis one is %s.\n"
-                      "F10 or q goes back to the menu.",
-                      size_text(needed, match_columns, compact_rows), here);
+        std::snprintf(notice, capacity, "%s needs a terminal of %s or larger;\nthis one is %s.\n%s", way.name,
+                      size_text(needed, match_columns, compact_rows), here, way.words);
     } else {
-        std::snprintf(notice, capacity, "Zoltrane needs a terminal of %s;\nthis one is %s.\n%s"
-                      "F10 or q goes back to the menu.",
+        std::snprintf(notice, capacity, "%s needs a terminal of %s;\nthis one is %s.\n%s%s", way.name,
                       size_text(needed, match_columns, match_rows), here,
-                      chosen_view == view_full ? "" : "The compact view needs block characters: a UTF-8 locale.\n");
+                      chosen_view == view_full ? "" : "The compact view needs block characters: a UTF-8 locale.\n",
+                      way.words);
     }
 }
 
@@ -274,19 +272,14 @@ static void show_notice() {
 }
 
 // While the notice is up nothing typed acts on what it hides but its ways out,
-// which become what the game takes to leave from where it stands. In a match:
-// Enter for line input, F10 twice for a pause or help (one ends it, one the
-// match), else F10. In the menu: F10, which quits, after an Escape that leaves
-// a question. How to play goes back at any key, so nothing is dropped there.
+// which become what the game takes to leave from where it stands, as the front
+// end handed them down.
 static void take_way_out() {
     ScreenMode mode = current_mode();
-    if (mode == mode_guide || replaying() || leaving || !drop_keys_but_leaving()) return;
-    static const int enter[] = {key_enter};
-    static const int f10_twice[] = {key_extended, key_f10, key_extended, key_f10};
-    static const int escape_f10[] = {key_escape, key_extended, key_f10};
-    if (mode == mode_menu) give_keys(cursor_shown ? escape_f10 : escape_f10 + 1, cursor_shown ? 3 : 2);
-    else if (cursor_shown) give_keys(enter, 1);
-    else give_keys(f10_twice, waiting_for_key ? 4 : 2);
+    const WayOut& way = way_out(mode);
+    if (replaying() || leaving || !drop_keys_but_leaving(way)) return;
+    const KeyCodes& given = cursor_shown ? way.line : waiting_for_key ? way.waiting : way.running;
+    give_keys(given.codes, given.count);
     leaving = true;
     leaving_from = mode;
 }
@@ -322,7 +315,7 @@ static bool draw_full(bool all) {
 static bool draw_compact(bool all) {
     bool holds_text[match_rows] = {};
     if (waiting_for_key || cursor_shown)
-        for (int row = 1; row < match_rows; ++row) holds_text[row] = row_holds_text(page_row(row), match_columns);
+        for (int row = 1; row < match_rows; ++row) holds_text[row] = row_holds_text(page_row(row), match_columns, field_letters());
     int8_t before[compact_rows];
     std::memcpy(before, text_rows_shown, sizeof before);
     lay_out_text_rows(holds_text, text_rows_shown);

@@ -66,9 +66,10 @@ void check_terminal();  // ends the program as a hang-up would when the terminal
 // mask to sleep with), a held Escape's second is up, or the monotonic time
 // until in nanoseconds (0: no such time).
 void wait_for_terminal(const sigset_t& was, int64_t until = 0);
-// While a match cannot be shown nothing typed acts on it but its way out: the
-// queue is emptied, and the answer says whether q or F10 was in it.
-bool drop_keys_but_leaving();
+// While a page cannot be shown nothing typed acts on it but its way out: the
+// queue is emptied, and the answer says whether a key that asks for it was in it.
+// A way out with no asking keys leaves the queue alone.
+bool drop_keys_but_leaving(const WayOut& way);
 void give_keys(const int* codes, int count);  // as if typed
 
 // ---- Showing the page (terminal.cpp) ----

@@ -1,5 +1,6 @@
 // The terminal's keys: the bytes read from it become the PC's codes in a queue
 // (key_decoder.cpp decodes them), and the waits for a key.
+#include <cstring>
 #include <curses.h>
 #include <errno.h>
 #include <poll.h>
@@ -51,13 +52,14 @@ void take_input() {
 }
 
 // A key whose first code the game has read keeps its second code for it.
-bool drop_keys_but_leaving() {
+bool drop_keys_but_leaving(const WayOut& way) {
+    if (!way.letters[0] && !way.extended) return false;
     bool leaving = false;
     int kept = typed.second_due && typed.count > 0 ? take_typed(typed) : -1;
     while (typed.count > 0) {
         int code = take_typed(typed);
-        if (code == 'q' || code == 'Q') leaving = true;
-        if (code == key_extended && typed.count > 0 && take_typed(typed) == key_f10) leaving = true;
+        if (code > 0 && code < 128 && std::strchr(way.letters, code)) leaving = true;
+        if (code == key_extended && typed.count > 0 && take_typed(typed) == way.extended && way.extended) leaving = true;
     }
     if (kept >= 0) {
         type_key(typed, &kept, 1);
