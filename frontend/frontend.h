@@ -122,7 +122,6 @@ Direction queue_controller();     // the other worm's, from its queue only
 // would have. Other keys stay where they are for the frame.
 constexpr int search_keys_capacity = typed_ahead_capacity;  // all that a terminal keeps, so an F10 is seen
 bool listen_during_search();
-int searched_tree_depth();  // the menu's tree depth as the classic search takes it
 
 // How to play (how_to_play.cpp): its page from the menu's F1, until any key.
 void show_how_to_play();

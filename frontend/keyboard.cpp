@@ -195,10 +195,6 @@ static bool typed_keys_end_match(const int* codes, int count) {
 // known by its frame: a new frame or a new match is a new search.
 constexpr long double thinking_shown_after = 0.5L;  // seconds
 
-int searched_tree_depth() {
-    return settings.tree_depth < 0 ? 0 : settings.tree_depth > max_tree_depth ? max_tree_depth : settings.tree_depth;
-}
-
 static void show_thinking() {
     static long double began, frame_start = -1;
     static int32_t frame = -1;

@@ -2,6 +2,7 @@
 // so that a signal handler can flush it too, into a new file or one written
 // beside an earlier recording and renamed over it.
 #include "journal/journal.h"
+#include "console/system.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -24,8 +25,6 @@ constexpr long longest_written_run = 1024;
 constexpr int settings_hex_per_line = 32;  // bytes of settings text per "x" line
 constexpr int64_t write_out_ns = 1000000000;  // at least once a second
 
-// Held while the buffer is written, so that no handler writes the same bytes again.
-static const int journal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
 
 constexpr size_t out_capacity = 1 << 16;
 static char out_buffer[out_capacity];
@@ -59,18 +58,6 @@ static int64_t coarse_ns() {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// write(2) to the end; safe in a signal handler.
-static bool write_all(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        ssize_t put = write(fd, bytes, length);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        bytes += put;
-        length -= size_t(put);
-    }
-    return true;
-}
-
 // Safe in a signal handler too.
 static void rename_into_place() {
     if (!rename_pending) return;
@@ -85,9 +72,9 @@ static void write_buffer() {
     if (out_fd < 0) return;
     sigset_t held, before;
     sigemptyset(&held);
-    for (int sig : journal_signals) sigaddset(&held, sig);
+    add_ending_signals(held);  // so that no handler writes the same bytes again
     sigprocmask(SIG_BLOCK, &held, &before);
-    if (out_used > 0 && !out_failed && !write_all(out_fd, out_buffer, size_t(out_used))) {
+    if (out_used > 0 && !out_failed && !write_whole(out_fd, out_buffer, size_t(out_used))) {
         out_failed = true;
         out_errno = errno;
     }
@@ -329,7 +316,7 @@ void journal_signal_end(int sig) {
     if (out_fd < 0) return;
     int fd = out_fd;
     out_fd = -1;  // the process ends; nothing writes after this
-    write_all(fd, out_buffer, size_t(out_used));
+    write_whole(fd, out_buffer, size_t(out_used));
     char line[64];
     int n = 0;
     if (!header_written) {
@@ -341,7 +328,7 @@ void journal_signal_end(int sig) {
     n += 11;
     n += put_number(line + n, sig);
     line[n++] = '\n';
-    write_all(fd, line, size_t(n));
+    write_whole(fd, line, size_t(n));
     rename_into_place();
 }
 

@@ -2,7 +2,7 @@
 // maximises the balls' progress to the right, worm 2 minimises it, and each
 // ball goes straight on or, when blocked, turns the way worst for worm 1.
 #include <cstring>
-#include "opponent/opponent.h"
+#include "opponent/classic.h"
 
 namespace {
 
@@ -239,13 +239,6 @@ Direction choose_direction(const CellCode* arena, const Body* const worms[2], Bo
 }
 
 Direction computer_controller() {
-    // The menu stores whatever is typed; beyond these the pool and the segments overrun.
-    int16_t ball_count = settings.balls_amount;
-    if (ball_count < 0) ball_count = 0;
-    if (ball_count > ball_capacity) ball_count = ball_capacity;
-    int16_t depth = settings.tree_depth;
-    if (depth < 0) depth = 0;
-    if (depth > max_tree_depth) depth = max_tree_depth;
     const Body* worms[2] = {&worm_1, &worm_2};
-    return choose_direction(arena, worms, balls, ball_count, depth);
+    return choose_direction(arena, worms, balls, int16_t(balls_in_play()), int16_t(searched_tree_depth()));
 }

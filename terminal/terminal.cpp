@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "terminal/compact.h"
+#include "console/system.h"
 #include "journal/journal.h"
 #include "terminal/terminal.h"
 
@@ -443,16 +444,6 @@ static char sent_title[title_capacity + sizeof replay_state + 16];
 
 static const char push_title[] = "\033[22;2t", pop_title[] = "\033[23;2t";
 
-static void send_bytes(const char* bytes, size_t length) {
-    while (length > 0) {
-        ssize_t written = write(STDOUT_FILENO, bytes, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-}
-
 static bool terminal_takes_title(const char* term) {
     static const char* const kinds[] = {"xterm", "tmux", "screen"};
     for (const char* kind : kinds)
@@ -488,14 +479,14 @@ static void send_title() {
     else if (replaying() && replay_state[0]) std::snprintf(title, sizeof title, "%s: replay %s", program_name, replay_state);
     else std::snprintf(title, sizeof title, "%s", wanted_title);
     if (!title[0] || (title_pushed && std::strcmp(title, sent_title) == 0)) return;
-    if (!title_pushed) send_bytes(push_title, sizeof push_title - 1);
+    if (!title_pushed) write_whole(STDOUT_FILENO, push_title, sizeof push_title - 1);
     title_pushed = 1;
     char sequence[sizeof title + 8] = "\033]2;";
     size_t length = std::strlen(sequence);
     for (const char* c = title; *c; ++c)
         if (static_cast<unsigned char>(*c) >= 0x20 && *c != 0x7F) sequence[length++] = *c;  // nothing that ends it early
     sequence[length++] = '\a';
-    send_bytes(sequence, length);
+    write_whole(STDOUT_FILENO, sequence, length);
     std::strcpy(sent_title, title);
 }
 

@@ -7,14 +7,13 @@
 #include <termios.h>
 #include <cstring>
 #include <initializer_list>
+#include "console/system.h"
 #include "journal/journal.h"
 #include "terminal/terminal.h"
 
 volatile sig_atomic_t started;
 volatile sig_atomic_t resumed;
 
-static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
-constexpr int ending_signal_count = sizeof ending_signals / sizeof ending_signals[0];
 static struct sigaction previous_ending[ending_signal_count];
 // A crash may come inside a curses call: these cannot be held.
 static const int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -57,21 +56,11 @@ void keep_terminal_restore() {
     for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) add_restore(capability);
 }
 
-static void write_out(const char* bytes, int length) {
-    while (length > 0) {
-        ssize_t put = write(STDOUT_FILENO, bytes, size_t(length));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        bytes += put;
-        length -= int(put);
-    }
-}
-
 void give_terminal_back(bool by_curses) {
     if (started && by_curses) {
         endwin();
     } else if (started) {
-        write_out(restore_bytes, restore_length);
+        write_whole(STDOUT_FILENO, restore_bytes, size_t(restore_length));
         if (shell_modes_known) tcsetattr(input_fd, TCSANOW, &shell_modes);
     }
     give_title_back();

@@ -370,11 +370,6 @@ std::string describe_settings() {
     return text;
 }
 
-int balls_in_play() {
-    const int amount = settings.balls_amount;
-    return amount < 0 ? 0 : amount > ball_capacity ? ball_capacity : amount;
-}
-
 // One match through the menu's start, from a fresh script; the key queues and
 // the frame period carry over from the match before, as in a real run.
 void play_match(const Program& program, Dice& run_dice) {
