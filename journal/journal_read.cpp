@@ -23,7 +23,7 @@
 //   e COUNT        COUNT looks in a row that saw none
 //   a COUNT        COUNT looks in a row that saw what the last "w" line says
 //   p HEXFLOAT     when the player typed (display only: the replay's pace)
-//   z COLS ROWS    the terminal's size (display only)
+//   z COLS ROWS    the terminal's size, written by older versions: read and passed over
 //   s NODES DEPTH CHOICE MICROS  a search's decision (format 3): it stopped at
 //                  node NODES (one past its last when it ended by itself), had
 //                  finished DEPTH frames, chose direction CHOICE (0..3) and took
@@ -261,7 +261,6 @@ struct Record {
     int code;
     int codes[journal_most_codes];
     int code_count;
-    int columns, rows;
     KeptDecision decision;
     char how[64];
 };
@@ -354,8 +353,6 @@ static const char* parse_record(const char* text, Record& r) {
         if (!read_count(arg, 4, 1, 9999, number) || *arg == 0 || *arg++ != ' ' ||
             !read_whole_count(arg, 4, 1, 9999, rows))
             return "the terminal size is damaged";
-        r.columns = int(number);
-        r.rows = int(rows);
         return nullptr;
     }
     default:
@@ -407,7 +404,6 @@ static const char* next_value() {
             replay_pace(current.value);
         } else if (current.kind == 'z') {
             current_ready = false;
-            replay_size(current.columns, current.rows);
         } else {
             return nullptr;
         }

@@ -50,7 +50,6 @@ static volatile sig_atomic_t run_count;
 static int last_codes[journal_most_codes];
 static int last_code_count;
 
-static int last_columns, last_rows;
 
 static int64_t coarse_ns() {
     timespec now;
@@ -233,7 +232,6 @@ bool open_recording(const char* path, const char* program, const char* version, 
     out_used = 0;
     run_count = 0;
     last_code_count = 0;
-    last_columns = last_rows = 0;
     header_written = false;
     std::snprintf(out_path, sizeof out_path, "%s", path);
     char line[256 + journal_options_capacity];
@@ -424,14 +422,6 @@ void note_decision(const KeptDecision& made) {
     n += put_number(line + n, long(made.micros));
     line[n++] = '\n';
     append_line(line, n);
-}
-
-void note_size(int columns, int rows) {
-    if (!recording() || (columns == last_columns && rows == last_rows)) return;
-    last_columns = columns;
-    last_rows = rows;
-    char line[48];
-    append_line(line, std::snprintf(line, sizeof line, "z %d %d\n", columns, rows));
 }
 
 void note_pace(long double seconds) {

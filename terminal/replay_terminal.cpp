@@ -120,8 +120,6 @@ void replay_pace(long double recorded) {
     }
 }
 
-void replay_size(int, int) {}
-
 // Where the recording ended as the run did, the closing line says what was shown.
 void replay_stop(const char* message, bool clean) {
     char closing[journal_reason_capacity];

@@ -387,7 +387,6 @@ void show_page() {
     }
     check_terminal();  // in our modes, where readable means a key is there
     take_input();
-    note_size(COLS, LINES);
     if (leaving && current_mode() != leaving_from) leaving = false;
     Showing showing = choose_showing();
     notice_up = showing == showing_notice;
