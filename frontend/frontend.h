@@ -54,7 +54,7 @@ struct Program {
     const char* help_below;    // said below the match while the help is up: the keys of our own
     const HelpLine* guide;     // its rows of How to play, beside those both share (see how_to_play.cpp)
     int guide_lines;
-    const KeyBinding* keys;
+    const KeyBinding* keys;    // its own, beside those both share (keyboard.cpp)
     int key_count;
     Controller controller_1, controller_2;
     int8_t paced_worm;         // the worm whose controller keeps time and reads keys

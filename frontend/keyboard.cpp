@@ -142,13 +142,30 @@ void say_game_over(bool waiting) {
     show_below(waiting ? words : "");
 }
 
+// The keys both programs share: worm 2 on the arrows, F1 help, F10 ends the
+// match, space pauses, and ours beside the original's, p.
+static const KeyBinding shared_keys[] = {
+    {true, key_up, act_enqueue, 2, dir_up},
+    {true, key_right, act_enqueue, 2, dir_right},
+    {true, key_down, act_enqueue, 2, dir_down},
+    {true, key_left, act_enqueue, 2, dir_left},
+    {true, key_f1, act_help, 0, 0},
+    {true, key_f10, act_end_match, 0, 0},
+    {false, ' ', act_pause, 0, 0},
+    {false, 'p', act_pause, 0, 0},
+    {false, 'P', act_pause, 0, 0},
+};
+
+static const KeyBinding* binding_in(const KeyBinding* keys, int count, bool extended, int code) {
+    for (int i = 0; i < count; ++i)
+        if (keys[i].extended == extended && keys[i].code == code) return &keys[i];
+    return nullptr;
+}
+
 static const KeyBinding* binding_of(bool extended, int code) {
     const Program& program = *current_program;
-    for (int i = 0; i < program.key_count; ++i) {
-        const KeyBinding& key = program.keys[i];
-        if (key.extended == extended && key.code == code) return &key;
-    }
-    return nullptr;
+    const KeyBinding* own = binding_in(program.keys, program.key_count, extended, code);
+    return own ? own : binding_in(shared_keys, sizeof shared_keys / sizeof shared_keys[0], extended, code);
 }
 
 static void act_on_key(bool extended, int code) {
