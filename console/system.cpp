@@ -16,3 +16,11 @@ bool write_whole(int fd, const char* bytes, size_t length, off_t at) {
     }
     return true;
 }
+
+sigset_t hold(const sigset_t& signals) {
+    sigset_t was;
+    sigprocmask(SIG_BLOCK, &signals, &was);
+    return was;
+}
+
+void release_signals(const sigset_t& was) { sigprocmask(SIG_SETMASK, &was, nullptr); }

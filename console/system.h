@@ -10,6 +10,9 @@
 inline constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
 constexpr int ending_signal_count = sizeof ending_signals / sizeof ending_signals[0];
 void add_ending_signals(sigset_t& signals);
+// Holds signals off; gives the mask as it was, for releasing.
+sigset_t hold(const sigset_t& signals);
+void release_signals(const sigset_t& was);
 // Writes all of bytes, again where a signal cuts in: by write(2), or by
 // pwrite(2) from offset at where at is not negative. False when fd fails.
 bool write_whole(int fd, const char* bytes, size_t length, off_t at = -1);

@@ -386,7 +386,7 @@ void show_page() {
         terminal_resized();
     }
     check_terminal();  // in our modes, where readable means a key is there
-    take_input();
+    if (take_input()) terminal_resized();
     if (leaving && current_mode() != leaving_from) leaving = false;
     Showing showing = choose_showing();
     notice_up = showing == showing_notice;
@@ -435,13 +435,12 @@ void show_cursor(bool visible) {
 // terminals that follow it, tmux, screen, or a terminfo status line that is a
 // title. The title it had is pushed first and popped on every way out.
 static bool title_taken;
-static volatile sig_atomic_t title_pushed;
 static char wanted_title[title_capacity];  // what the program says it is doing
 static char program_name[title_capacity];  // the part of it before ": "
 static char replay_state[32];              // while replaying: "2x", "paused"
 static char sent_title[title_capacity + sizeof replay_state + 16];
 
-static const char push_title[] = "\033[22;2t", pop_title[] = "\033[23;2t";
+static const char push_title[] = "\033[22;2t";  // popped by give_title_back
 
 static bool terminal_takes_title(const char* term) {
     static const char* const kinds[] = {"xterm", "tmux", "screen"};
@@ -489,13 +488,6 @@ static void send_title() {
     std::strcpy(sent_title, title);
 }
 
-// Also from the signal handlers: write(2) only.
-void give_title_back() {
-    if (!title_pushed) return;
-    title_pushed = 0;
-    ssize_t ignored = write(STDOUT_FILENO, pop_title, sizeof pop_title - 1);
-    (void)ignored;
-}
 
 // Seconds for what the title says, never recorded and never given to the game.
 long double display_seconds() { return monotonic_ns() / 1e9L; }
@@ -508,17 +500,6 @@ const char* console_missing() {
     return nullptr;
 }
 
-void console_stop() {
-    flush_journal();
-    if (!started) return;
-    sigset_t was = hold_signals();
-    run_clock();  // nobody waits for the page now
-    endwin();
-    give_title_back();
-    started = 0;
-    restore_signal_handlers();
-    release_signals(was);
-}
 
 // Cbreak rather than raw: Ctrl-C and Ctrl-Z keep interrupting and suspending.
 // Flow control is off, so that Ctrl-S cannot freeze the screen. Curses reads no

@@ -23,15 +23,33 @@ static struct sigaction previous_suspend, previous_continue;
 static sigset_t held_signals;  // the ending ones and suspend
 sigset_t wake_signals;
 
-sigset_t hold(const sigset_t& signals) {
-    sigset_t was;
-    sigprocmask(SIG_BLOCK, &signals, &was);
-    return was;
-}
 sigset_t hold_signals() { return hold(held_signals); }
-void release_signals(const sigset_t& was) { sigprocmask(SIG_SETMASK, &was, nullptr); }
 
 // ---- Giving the terminal back ----------------------------------------------
+
+volatile sig_atomic_t title_pushed;
+static const char pop_title[] = "\033[23;2t";
+
+// Also from the signal handlers: write(2) only.
+void give_title_back() {
+    if (!title_pushed) return;
+    title_pushed = 0;
+    ssize_t ignored = write(STDOUT_FILENO, pop_title, sizeof pop_title - 1);
+    (void)ignored;
+}
+
+void console_stop() {
+    flush_journal();
+    if (!started) return;
+    sigset_t was = hold_signals();
+    run_clock();  // nobody waits for the page now
+    endwin();
+    give_title_back();
+    started = 0;
+    restore_signal_handlers();
+    release_signals(was);
+}
+
 
 // What curses' endwin sends and sets, kept at start-up for a crash, when curses
 // cannot be trusted: the shell's terminal modes, and the strings that show the
