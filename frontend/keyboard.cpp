@@ -3,6 +3,7 @@
 #include <cstdio>
 #include "navigation/navigation.h"
 #include "frontend/frontend.h"
+#include "frontend/settings.h"
 
 void empty_queue(KeyQueue& queue) {
     queue.back = 0;
@@ -213,13 +214,12 @@ static bool typed_keys_end_match(const int* codes, int count) {
 constexpr long double thinking_shown_after = 0.5L;  // seconds
 
 static void show_thinking() {
-    static long double began, frame_start = -1;
-    static int32_t frame = -1;
-    if (frame != frame_clock.frame_count || frame_start != frame_clock.start_time) {
-        frame = frame_clock.frame_count;
-        frame_start = frame_clock.start_time;
-        began = display_seconds();
-    } else if (display_seconds() - began >= thinking_shown_after) {
+    ThinkingShown& t = thinking_shown;
+    if (t.frame != frame_clock.frame_count || t.frame_start != frame_clock.start_time) {
+        t.frame = frame_clock.frame_count;
+        t.frame_start = frame_clock.start_time;
+        t.began = display_seconds();
+    } else if (display_seconds() - t.began >= thinking_shown_after) {
         int depth = search_depth ? search_depth() : searched_tree_depth();
         char state[title_capacity];
         std::snprintf(state, sizeof state, "computer thinking (depth %d)", depth);
@@ -230,8 +230,7 @@ static void show_thinking() {
 bool listen_during_search() {
     show_thinking();
     listen_keys();
-    static int codes[search_keys_capacity];
-    return typed_keys_end_match(codes, waiting_keys(codes, search_keys_capacity));
+    return typed_keys_end_match(search_keys, waiting_keys(search_keys, search_keys_capacity));
 }
 
 // The advice keeps a worm out of dead ends; a typed command into a free cell

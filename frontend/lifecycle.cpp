@@ -1,5 +1,5 @@
 // A program's run from its command line and start-up to the settings written
-// back, and the front end's program-wide state.
+// back.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,17 +8,6 @@
 #include "frontend/frontend.h"
 #include "frontend/settings.h"
 
-const Program* current_program;
-int (*search_depth)();
-FrameLateness frame_lateness;
-FrameClock frame_clock;
-KeyQueue queue_1, queue_2;
-int16_t menu_cursor;
-uint16_t last_menu_key;
-int64_t frames_played;
-int32_t matches_played;
-bool first_start_hint;
-char first_start_mark[settings_path_capacity];
 
 // The program's own file as the kernel knows it, or null: where the shipped
 // default settings are found from.
@@ -60,7 +49,6 @@ static void print_help(const Program& program) {
 }
 
 constexpr int play = -1;
-static bool info_only;  // --info: the recording is read through, nothing is shown
 
 // The value of "--name FILE" or "--name=FILE" at argv[i] (i moves past it), or null.
 static const char* option_value(const char* name, int argc, char** argv, int& i) {
@@ -71,15 +59,12 @@ static const char* option_value(const char* name, int argc, char** argv, int& i)
     return nullptr;
 }
 
-// The program's own options as the command line gave them, words apart by
-// spaces: a recording keeps them, so that its replay plays the same computer.
-static char own_options[journal_options_capacity];
 
 static bool keep_own_words(char** words, int count) {
     for (int w = 0; w < count; ++w) {
         size_t used = std::strlen(own_options);
-        int n = std::snprintf(own_options + used, sizeof own_options - used, "%s%s", used ? " " : "", words[w]);
-        if (n < 0 || size_t(n) >= sizeof own_options - used) return false;
+        int n = std::snprintf(own_options + used, journal_options_capacity - used, "%s%s", used ? " " : "", words[w]);
+        if (n < 0 || size_t(n) >= journal_options_capacity - used) return false;
     }
     return true;
 }
@@ -237,11 +222,6 @@ static void find_settings(const Program& program, bool from_command_line, char* 
     first_start_hint = from_command_line && !replaying() && first_start_pending(program.name, made, first_start_mark);
 }
 
-void show_program_title(const char* state) {
-    char title[title_capacity];
-    std::snprintf(title, sizeof title, "%s: %s", current_program->name, state);
-    show_title(title);
-}
 
 // The field's letters, and the ways out a terminal too small for the page takes:
 // of the menu (Escape leaves a question, F10 quits), of a match (Enter ends line

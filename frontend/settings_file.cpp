@@ -18,11 +18,6 @@
 
 constexpr int max_link_hops = 40;  // as the kernel allows when it follows links itself
 
-// Bytes read of a settings file: the prefix, and room for the two bytes that
-// test whether what lies beyond it could still matter.
-static char file_bytes[settings_read_capacity + 2];
-
-const char* settings_program = "zoltrane";
 
 // A path as the player knows it: under the home folder it starts with "~".
 static const char* shown_path(const char* path, char* out, size_t capacity) {
