@@ -30,18 +30,9 @@ bool reach(int x, int y, int frames_left) {
     return false;
 }
 
-// Whether each worm was out of reach one frame up the current line. Worm and
-// balls move at most one cell a frame and the reach shrinks by two, so a worm
-// out of reach stays out of reach down the line and needs no second look.
-// Cleared at every entry from outside, where there is no line above.
-bool far_above[2][max_tree_depth + 2];
 
 void forget_lines() { std::memset(far_above, 0, sizeof far_above); }
 
-// The listener is called when minimax_calls reaches listen_due; a search that
-// nobody listens to never reaches it.
-constexpr uint64_t never = ~uint64_t{0};
-uint64_t listen_due = never;
 
 struct SearchGivenUp {};  // thrown from the listening point, caught by choose_direction
 
