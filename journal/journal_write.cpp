@@ -2,6 +2,7 @@
 // so that a signal handler can flush it too, into a new file or one written
 // beside an earlier recording and renamed over it.
 #include "journal/journal.h"
+#include "journal/journal_state.h"
 #include "console/system.h"
 #include <errno.h>
 #include <fcntl.h>
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 
-JournalState journal_state;
 
 // The lines are described in journal_read.cpp. A run of like answers is written
 // as one line once it ends, or once it is this long (about a second of a
@@ -26,29 +26,6 @@ constexpr int settings_hex_per_line = 32;  // bytes of settings text per "x" lin
 constexpr int64_t write_out_ns = 1000000000;  // at least once a second
 
 
-constexpr size_t out_capacity = 1 << 16;
-static char out_buffer[out_capacity];
-static volatile sig_atomic_t out_used;  // whole lines only: what a signal handler may write
-static volatile sig_atomic_t out_fd = -1;
-static bool out_failed;
-static int out_errno;
-static char out_path[PATH_MAX];
-static bool header_written, exit_hook_set;
-static int written_format;
-static int64_t written_at;  // when the buffer was last written out
-
-// An earlier recording is replaced at the first write-out: until then the new
-// one stands beside it under this name.
-static volatile sig_atomic_t rename_pending;
-static char temp_path[PATH_MAX + 8], target_path[PATH_MAX];
-
-// One run of like answers not written yet: 'n', 'e' or 'a', and how many.
-static volatile char run_kind;
-static volatile sig_atomic_t run_count;
-
-// The keys of the last "w" line: a search looks again and again at the same keys.
-static int last_codes[journal_most_codes];
-static int last_code_count;
 
 
 static int64_t coarse_ns() {
