@@ -88,6 +88,7 @@ extern volatile sig_atomic_t run_count;
 // The keys of the last "w" line: a search looks again and again at the same keys.
 extern int last_codes[journal_most_codes];
 extern int last_code_count;
+extern char keys_line[journal_most_codes * 4 + 8];  // a "w" line as it is made
 
 }  // namespace journal_room
 using namespace journal_room;

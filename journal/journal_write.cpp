@@ -356,7 +356,7 @@ void note_waiting(const int* codes, int count) {
     if (count > journal_most_codes) count = journal_most_codes;
     if (count == last_code_count && std::memcmp(codes, last_codes, sizeof *codes * size_t(count)) == 0)
         return count_run('a');
-    static char line[journal_most_codes * 4 + 8];
+    char* line = keys_line;
     int n = 0;
     line[n++] = 'w';
     for (int i = 0; i < count; ++i) {

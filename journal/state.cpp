@@ -48,6 +48,7 @@ volatile char run_kind;
 volatile sig_atomic_t run_count;
 int last_codes[journal_most_codes];
 int last_code_count;
+char keys_line[journal_most_codes * 4 + 8];
 
 }  // namespace journal_room
 

@@ -22,27 +22,14 @@
 #include "console/system.h"
 #include "journal/journal.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 
 // The menu never writes its last row, so that it fits an 80 x 24 terminal.
 constexpr int menu_rows_needed = menu_rows - 1;
 
-static bool screen_made;
-
-static wchar_t glyphs[256];  // what each code page 866 code shows as
-static bool utf8_glyphs;     // the block characters of the compact view are there
 
 // ---- Colours ----------------------------------------------------------------
 
-struct Style {
-    bool ready;
-    int pair;
-    attr_t flags;
-};
-
-static int colour_depth;     // 16, 8 or 0 terminal colours we use
-static Style styles[256];    // per attribute byte, made on first use
-static int combo_pair[256];  // terminal background * 16 + foreground -> pair
-static int next_pair = 1;
 
 // PC colour order is blue before red; the terminal's is red before blue.
 static const short pc_to_ansi[8] = {
@@ -109,33 +96,8 @@ static void choose_glyphs() {
 
 // ---- Showing the page -------------------------------------------------------
 
-static MatchView chosen_view = view_auto;
 void set_view(MatchView view) { chosen_view = view; }
 
-enum Showing { showing_notice, showing_full, showing_compact };
-
-static ScreenCell shown[page_cells];
-static int8_t text_rows_shown[compact_rows];  // see lay_out_text_rows
-static ScreenMode shown_mode;
-static Showing shown_as;
-static bool page_on_screen;  // the terminal shows the page as in shown[]
-static char shown_notice[256];  // or this notice, when too small for the page
-static bool notice_up;          // the notice is what the terminal shows
-
-// A match stands in the middle of a larger terminal; the menu and How to play
-// at the top left, where an 80 x 24 terminal has them. This is where the
-// page's top-left cell stands.
-static int origin_column, origin_row;
-
-static char below_wanted[title_capacity];  // the words for the row below a match
-static char below_shown[title_capacity];
-
-static bool waiting_for_key;  // the game waits for a key: its text over the field is shown as text
-static bool cursor_shown;     // line input: the same, and the cursor follows the page cursor
-// A way out was typed while the notice was up: the clock runs to it, and what
-// is typed after it is no longer dropped, until the mode it was typed in is left.
-static bool leaving;
-static ScreenMode leaving_from;
 
 void terminal_resized() {
     page_on_screen = false;
@@ -434,11 +396,6 @@ void show_cursor(bool visible) {
 // Sent only where the terminal is known to take a title: xterm and the
 // terminals that follow it, tmux, screen, or a terminfo status line that is a
 // title. The title it had is pushed first and popped on every way out.
-static bool title_taken;
-static char wanted_title[title_capacity];  // what the program says it is doing
-static char program_name[title_capacity];  // the part of it before ": "
-static char replay_state[32];              // while replaying: "2x", "paused"
-static char sent_title[title_capacity + sizeof replay_state + 16];
 
 static const char push_title[] = "\033[22;2t";  // popped by give_title_back
 
@@ -460,8 +417,6 @@ void show_title(const char* text) {
 // The replay's viewer (terminal/replay_terminal.cpp) says its pace, sent with
 // the next showing; pace 0 is as fast as it goes.
 void show_replay_pace(long double pace, bool paused) {
-    static long double said_pace = -1;
-    static bool said_paused;
     if (pace == said_pace && paused == said_paused) return;
     said_pace = pace;
     said_paused = paused;
@@ -573,7 +528,6 @@ double random_real() {
     return value;
 }
 
-static char fatal_detail[512];
 
 void set_fatal_detail(const char* text) {
     std::snprintf(fatal_detail, sizeof fatal_detail, "%s", text ? text : "");

@@ -6,13 +6,11 @@
 #include <time.h>
 #include "journal/journal.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 
 // The clock runs only while the player can see the match: it stands while the
 // program is stopped and while the page cannot be shown (the terminal too
 // small), so that a match goes on afterwards where it was left.
-static bool clock_ready;
-static long double wall_origin;  // seconds since local midnight at start-up
-static ClockTimes times;
 
 static_assert(std::atomic<int64_t>::is_always_lock_free, "the signal handlers set the clock's times");
 

@@ -11,9 +11,8 @@
 #include "journal/journal.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 
-static KeyDecoder decoder;
-static TypedKeys typed;
 
 constexpr int read_chunk = 512;
 constexpr int reads_a_look = 16;  // so that a flood of input cannot hold the program in here

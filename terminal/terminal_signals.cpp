@@ -10,24 +10,13 @@
 #include "console/system.h"
 #include "journal/journal.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 
-volatile sig_atomic_t started;
-volatile sig_atomic_t resumed;
-
-static struct sigaction previous_ending[ending_signal_count];
-// A crash may come inside a curses call: these cannot be held.
-static const int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int crash_signal_count = sizeof crash_signals / sizeof crash_signals[0];
-static struct sigaction previous_crash[crash_signal_count];
-static struct sigaction previous_suspend, previous_continue;
-static sigset_t held_signals;  // the ending ones and suspend
-sigset_t wake_signals;
 
 sigset_t hold_signals() { return hold(held_signals); }
 
 // ---- Giving the terminal back ----------------------------------------------
 
-volatile sig_atomic_t title_pushed;
 static const char pop_title[] = "\033[23;2t";
 
 // Also from the signal handlers: write(2) only.
@@ -54,11 +43,6 @@ void console_stop() {
 // What curses' endwin sends and sets, kept at start-up for a crash, when curses
 // cannot be trusted: the shell's terminal modes, and the strings that show the
 // cursor, end the colours, the keypad mode and the alternate screen.
-constexpr int restore_capacity = 256;
-static termios shell_modes;
-static bool shell_modes_known;
-static char restore_bytes[restore_capacity];
-static int restore_length;
 
 static void add_restore(const char* capability) {
     char* text = tigetstr(capability);
@@ -114,8 +98,6 @@ static void on_crash(int sig, siginfo_t* info, void*) {
 }
 
 // Room for the crash handler when the stack itself overflowed (a search too deep).
-constexpr size_t crash_stack_size = 64 * 1024;
-static char crash_stack[crash_stack_size];
 
 static void give_crash_stack() {
     stack_t current;
