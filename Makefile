@@ -4,7 +4,7 @@ BUILD := build
 CHECKED := build-checked
 PACKAGE := build-package
 COVERAGE := build-coverage
-GAME_FOLDERS := field console navigation engine opponent frontend solo duel
+GAME_FOLDERS := field console journal terminal scripted navigation engine opponent frontend solo duel
 # PREFIX: where make install puts the game; unset, the build's own prefix
 # (CMAKE_INSTALL_PREFIX as configured, /usr/local unless given).
 # MAINTAINER: the .deb's "Name <address>"; unset, a placeholder the build warns of.

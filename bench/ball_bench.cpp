@@ -2,7 +2,7 @@
 // signs, and on one whose only hard sign is walled in, so that every ball
 // with a choice floods the whole field for it.
 #include <benchmark/benchmark.h>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "engine/engine.h"
 
 static bool sealed_sign;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "engine/engine.h"
 #include "opponent/opponent.h"
 #include "frontend/settings.h"

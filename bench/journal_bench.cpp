@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include "console/journal.h"
-#include "console/scripted.h"
+#include "journal/journal.h"
+#include "scripted/scripted.h"
 #include "tests/recordings/journal_run.h"
 
 static std::string bench_path(const char* name) { return "/tmp/zt-bench-" + std::to_string(getpid()) + name; }

@@ -26,6 +26,7 @@ void console_start();  // takes the terminal; safe to call once per run
 void console_stop();   // gives the terminal back in its normal state
 
 void set_mode(ScreenMode mode);  // switching clears the page
+void switch_page(ScreenMode mode);  // backends only: set_mode without the recording's note
 
 // How a terminal draws a match: by its size (full from 80 x 50, else compact),
 // always compact (two page rows to a text row in half blocks, from 80 x 26),
@@ -46,6 +47,32 @@ void text_color(int color);  // low 4 bits foreground; above 15 sets blink
 void write_char(uint8_t code);  // a code page 866 code at the cursor
 void write_string(const char* utf8);
 void write_int(int32_t value, int width);  // right-aligned in at least width
+
+// What a terminal too small for the page says and does, as the front end hands
+// it down for each mode: who needs the room, the way out in words (the notice's
+// last line), the typed keys that ask for it (letters, and an extended key's
+// code or 0), and the codes the game is given in their place while it reads a
+// line, waits for a key or runs. A mode with no asking keys drops nothing typed.
+constexpr int way_out_text_capacity = 48, way_out_codes_most = 4;
+struct KeyCodes {
+    int codes[way_out_codes_most];
+    int count;
+};
+struct WayOut {
+    char name[way_out_text_capacity];   // "Zoltrane"
+    char words[way_out_text_capacity];  // "F10 or q goes back to the menu."
+    char letters[8];                    // "qQ"
+    int extended;                       // key_f10
+    KeyCodes line, waiting, running;
+};
+void set_way_out(ScreenMode mode, const WayOut& way);  // copied
+const WayOut& way_out(ScreenMode mode);                // backends only
+
+// The letters the field is drawn with (CP866 codes, NUL-ended: the hard sign),
+// which a view that tells words from the field must not take for words. Copied.
+constexpr int field_letters_most = 7;
+void set_field_letters(const char* codes);
+const char* field_letters();  // backends only
 
 // Why this run cannot have its console (no terminal on standard input or output),
 // or null when it can.

@@ -1,7 +1,7 @@
 // The text page shared by both backends: modes, direct word writes, cursor
 // text output in the current text colour, and line input with echo.
 #include <cstdio>
-#include "console/journal.h"
+#include "console/console.h"
 
 static ScreenCell page[page_cells];
 static ScreenMode mode = mode_menu;
@@ -9,6 +9,8 @@ static int cursor_column, cursor_row;
 static uint8_t text_attribute = normal_attribute;
 
 static uint32_t random_state;
+static WayOut ways_out[3];  // by ScreenMode
+static char field_codes[field_letters_most + 1];
 
 static constexpr ScreenCell blank_word = (normal_attribute << 8) | ' ';
 
@@ -21,8 +23,7 @@ void clear_page() {
     cursor_column = cursor_row = 0;
 }
 
-void set_mode(ScreenMode new_mode) {
-    note_mode(new_mode);
+void switch_page(ScreenMode new_mode) {
     mode = new_mode;
     text_attribute = normal_attribute;
     clear_page();
@@ -124,3 +125,9 @@ double generator_real() {
     random_state = random_state * 134775813u + 1u;
     return random_state / 4294967296.0;
 }
+
+void set_way_out(ScreenMode mode, const WayOut& way) { ways_out[mode] = way; }
+const WayOut& way_out(ScreenMode mode) { return ways_out[mode]; }
+
+void set_field_letters(const char* codes) { std::snprintf(field_codes, sizeof field_codes, "%s", codes); }
+const char* field_letters() { return field_codes; }

@@ -43,15 +43,10 @@ static const HelpLine duel_guide[] = {
     {22, "steer to hard signs and out of pockets by themselves.", nullptr},
 };
 
-// Letters are plain codes only: F10 arrives as 0 then 68, the code of "D",
-// and stays F10.
+// Worm 1's letters, beside the keys both programs share. Letters are plain
+// codes only: F10 arrives as 0 then 68, the code of "D", and stays F10. q
+// stays a plain key, beside worm 1's letters, where a slip must not end the match.
 static const KeyBinding duel_keys[] = {
-    {true, key_up, act_enqueue, 2, dir_up},
-    {true, key_right, act_enqueue, 2, dir_right},
-    {true, key_down, act_enqueue, 2, dir_down},
-    {true, key_left, act_enqueue, 2, dir_left},
-    {true, key_f1, act_help, 0, 0},
-    {true, key_f10, act_end_match, 0, 0},
     {false, 'w', act_enqueue, 1, dir_up},
     {false, 'W', act_enqueue, 1, dir_up},
     {false, 'e', act_enqueue, 1, dir_up},
@@ -62,11 +57,6 @@ static const KeyBinding duel_keys[] = {
     {false, 'S', act_enqueue, 1, dir_down},
     {false, 'a', act_enqueue, 1, dir_left},
     {false, 'A', act_enqueue, 1, dir_left},
-    {false, ' ', act_pause, 0, 0},
-    // Ours beside the original's: p pauses too. q stays a plain key, beside
-    // worm 1's letters, where a slip must not end the match.
-    {false, 'p', act_pause, 0, 0},
-    {false, 'P', act_pause, 0, 0},
 };
 
 // Worm 1's controller keeps time and reads both players' keys; it runs first

@@ -89,6 +89,11 @@ extern int32_t score_1, score_2;     // this match's points; they wrap, never ov
 extern int16_t hard_sign_count;      // placed and not eaten; one wiped off an unmarked start cell stays in
 extern bool end_flag;                // ends the match, and between matches the program
 extern Settings settings;            // the options as read from the settings file
+// What plays of them, whoever set them (the menu and the file keep them in
+// range, a test or a tool need not): more balls than bodies cannot be in play,
+// and the classic search goes no deeper than max_tree_depth.
+int balls_in_play();
+int searched_tree_depth();
 
 // Arena, cells and screen.
 struct Probe {

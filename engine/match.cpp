@@ -17,10 +17,14 @@ void allocate_balls() {
     }
 }
 
-// More balls than bodies cannot be in play.
-static int balls_in_play() {
+int balls_in_play() {
     const int amount = settings.balls_amount;
     return amount < 0 ? 0 : amount > ball_capacity ? ball_capacity : amount;
+}
+
+int searched_tree_depth() {
+    const int depth = settings.tree_depth;
+    return depth < 0 ? 0 : depth > max_tree_depth ? max_tree_depth : depth;
 }
 
 static void place_body(Body& body, CellPos start, uint16_t color) {

@@ -54,7 +54,7 @@ struct Program {
     const char* help_below;    // said below the match while the help is up: the keys of our own
     const HelpLine* guide;     // its rows of How to play, beside those both share (see how_to_play.cpp)
     int guide_lines;
-    const KeyBinding* keys;
+    const KeyBinding* keys;    // its own, beside those both share (keyboard.cpp)
     int key_count;
     Controller controller_1, controller_2;
     int8_t paced_worm;         // the worm whose controller keeps time and reads keys
@@ -82,7 +82,7 @@ struct FrameLateness {
     long double latest;
 };
 
-// Front-end state, one instance each for the whole run, defined in lifecycle.cpp.
+// Front-end state, one instance each for the whole run, defined in state.cpp.
 extern const Program* current_program;  // the record of the program running, set at its start
 extern FrameClock frame_clock;          // the match's schedule, set as each match starts
 extern KeyQueue queue_1, queue_2;       // worm 1's and worm 2's typed-ahead commands; kept between matches
@@ -97,6 +97,17 @@ extern FrameLateness frame_lateness;    // of the match under way, for what --in
 // by a mark beside the settings file, named here; the settings file is never touched.
 extern bool first_start_hint;
 extern char first_start_mark[];         // settings_path_capacity bytes; "" for none
+extern bool info_only;                  // --info: the recording is read through, nothing is shown
+// The program's own options as the command line gave them, words apart by
+// spaces: a recording keeps them, so that its replay plays the same computer.
+extern char own_options[];              // journal_options_capacity bytes
+// The search that the title says is taking its time: known by its frame.
+struct ThinkingShown {
+    int32_t frame;
+    long double frame_start, began;  // the frame's start; when the search began, on display_seconds
+};
+extern ThinkingShown thinking_shown;
+extern int search_keys[];               // search_keys_capacity codes: the keys a listening search looks at
 
 // Key queue.
 void empty_queue(KeyQueue& queue);
@@ -122,12 +133,10 @@ Direction queue_controller();     // the other worm's, from its queue only
 // would have. Other keys stay where they are for the frame.
 constexpr int search_keys_capacity = typed_ahead_capacity;  // all that a terminal keeps, so an F10 is seen
 bool listen_during_search();
-int searched_tree_depth();  // the menu's tree depth as the classic search takes it
 
 // How to play (how_to_play.cpp): its page from the menu's F1, until any key.
 void show_how_to_play();
 int draw_guide();  // on a page of mode_guide; returns the widest row's columns, past the page too
-const char* colour_name(int colour);  // "light green" for 10
 // The words of game over, for the title and the row below the match:
 // "game over, you won 50 :: 12, Enter".
 void game_over_words(char* text, int capacity);

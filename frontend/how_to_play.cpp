@@ -5,13 +5,6 @@
 #include "frontend/frontend.h"
 #include "frontend/settings.h"
 
-static const char* const colour_names[16] = {
-    "black",    "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
-    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
-};
-
-const char* colour_name(int colour) { return colour_names[colour & 15]; }
-
 constexpr int text_attribute = normal_attribute;
 constexpr int key_attribute = 15;        // white on black: the title
 constexpr int goal_line_colour = 8;      // dark grey: the line the field never draws

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include "navigation/navigation.h"
 #include "frontend/frontend.h"
+#include "frontend/settings.h"
 
 void empty_queue(KeyQueue& queue) {
     queue.back = 0;
@@ -142,13 +143,30 @@ void say_game_over(bool waiting) {
     show_below(waiting ? words : "");
 }
 
+// The keys both programs share: worm 2 on the arrows, F1 help, F10 ends the
+// match, space pauses, and ours beside the original's, p.
+static const KeyBinding shared_keys[] = {
+    {true, key_up, act_enqueue, 2, dir_up},
+    {true, key_right, act_enqueue, 2, dir_right},
+    {true, key_down, act_enqueue, 2, dir_down},
+    {true, key_left, act_enqueue, 2, dir_left},
+    {true, key_f1, act_help, 0, 0},
+    {true, key_f10, act_end_match, 0, 0},
+    {false, ' ', act_pause, 0, 0},
+    {false, 'p', act_pause, 0, 0},
+    {false, 'P', act_pause, 0, 0},
+};
+
+static const KeyBinding* binding_in(const KeyBinding* keys, int count, bool extended, int code) {
+    for (int i = 0; i < count; ++i)
+        if (keys[i].extended == extended && keys[i].code == code) return &keys[i];
+    return nullptr;
+}
+
 static const KeyBinding* binding_of(bool extended, int code) {
     const Program& program = *current_program;
-    for (int i = 0; i < program.key_count; ++i) {
-        const KeyBinding& key = program.keys[i];
-        if (key.extended == extended && key.code == code) return &key;
-    }
-    return nullptr;
+    const KeyBinding* own = binding_in(program.keys, program.key_count, extended, code);
+    return own ? own : binding_in(shared_keys, sizeof shared_keys / sizeof shared_keys[0], extended, code);
 }
 
 static void act_on_key(bool extended, int code) {
@@ -195,18 +213,13 @@ static bool typed_keys_end_match(const int* codes, int count) {
 // known by its frame: a new frame or a new match is a new search.
 constexpr long double thinking_shown_after = 0.5L;  // seconds
 
-int searched_tree_depth() {
-    return settings.tree_depth < 0 ? 0 : settings.tree_depth > max_tree_depth ? max_tree_depth : settings.tree_depth;
-}
-
 static void show_thinking() {
-    static long double began, frame_start = -1;
-    static int32_t frame = -1;
-    if (frame != frame_clock.frame_count || frame_start != frame_clock.start_time) {
-        frame = frame_clock.frame_count;
-        frame_start = frame_clock.start_time;
-        began = display_seconds();
-    } else if (display_seconds() - began >= thinking_shown_after) {
+    ThinkingShown& t = thinking_shown;
+    if (t.frame != frame_clock.frame_count || t.frame_start != frame_clock.start_time) {
+        t.frame = frame_clock.frame_count;
+        t.frame_start = frame_clock.start_time;
+        t.began = display_seconds();
+    } else if (display_seconds() - t.began >= thinking_shown_after) {
         int depth = search_depth ? search_depth() : searched_tree_depth();
         char state[title_capacity];
         std::snprintf(state, sizeof state, "computer thinking (depth %d)", depth);
@@ -217,8 +230,7 @@ static void show_thinking() {
 bool listen_during_search() {
     show_thinking();
     listen_keys();
-    static int codes[search_keys_capacity];
-    return typed_keys_end_match(codes, waiting_keys(codes, search_keys_capacity));
+    return typed_keys_end_match(search_keys, waiting_keys(search_keys, search_keys_capacity));
 }
 
 // The advice keeps a worm out of dead ends; a typed command into a free cell

@@ -1,23 +1,13 @@
 // A program's run from its command line and start-up to the settings written
-// back, and the front end's program-wide state.
+// back.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
-#include "console/journal.h"
+#include "journal/journal.h"
 #include "frontend/frontend.h"
 #include "frontend/settings.h"
 
-const Program* current_program;
-int (*search_depth)();
-FrameLateness frame_lateness;
-FrameClock frame_clock;
-KeyQueue queue_1, queue_2;
-int16_t menu_cursor;
-uint16_t last_menu_key;
-int64_t frames_played;
-int32_t matches_played;
-bool first_start_hint;
-char first_start_mark[settings_path_capacity];
 
 // The program's own file as the kernel knows it, or null: where the shipped
 // default settings are found from.
@@ -59,7 +49,6 @@ static void print_help(const Program& program) {
 }
 
 constexpr int play = -1;
-static bool info_only;  // --info: the recording is read through, nothing is shown
 
 // The value of "--name FILE" or "--name=FILE" at argv[i] (i moves past it), or null.
 static const char* option_value(const char* name, int argc, char** argv, int& i) {
@@ -70,15 +59,12 @@ static const char* option_value(const char* name, int argc, char** argv, int& i)
     return nullptr;
 }
 
-// The program's own options as the command line gave them, words apart by
-// spaces: a recording keeps them, so that its replay plays the same computer.
-static char own_options[journal_options_capacity];
 
 static bool keep_own_words(char** words, int count) {
     for (int w = 0; w < count; ++w) {
         size_t used = std::strlen(own_options);
-        int n = std::snprintf(own_options + used, sizeof own_options - used, "%s%s", used ? " " : "", words[w]);
-        if (n < 0 || size_t(n) >= sizeof own_options - used) return false;
+        int n = std::snprintf(own_options + used, journal_options_capacity - used, "%s%s", used ? " " : "", words[w]);
+        if (n < 0 || size_t(n) >= journal_options_capacity - used) return false;
     }
     return true;
 }
@@ -96,6 +82,79 @@ static bool choose_view(const char* name) {
     return false;
 }
 
+// A command line refused: the reason, then the usage; the exit code.
+__attribute__((format(printf, 2, 3))) static int refuse(const Program& program, const char* format, ...) {
+    std::fprintf(stderr, "%s: ", program.name);
+    va_list values;
+    va_start(values, format);
+    std::vfprintf(stderr, format, values);
+    va_end(values);
+    std::fputc('\n', stderr);
+    print_usage(program, stderr);
+    return exit_usage;
+}
+
+// --record, --replay, --info or --check FILE at argv[i] (i moves past it): the
+// first names the recording (journal_path, replay) and answers true; a later one
+// is left to take_option, as is any other option. named: --record or --replay.
+static bool take_journal_option(int argc, char** argv, int& i, const char*& journal_path, bool& replay,
+                                bool& named) {
+    const char* recording = option_value("--record", argc, argv, i);
+    const char* replayed = recording ? nullptr : option_value("--replay", argc, argv, i);
+    const char* described = recording || replayed ? nullptr : option_value("--info", argc, argv, i);
+    const char* checked = recording || replayed || described ? nullptr : option_value("--check", argc, argv, i);
+    if (checked) described = checked;
+    named = recording || replayed;
+    if (described && !journal_path && described[0]) {
+        journal_path = described;
+        replay = info_only = true;
+        replay_decides_again = checked != nullptr;
+        return true;
+    }
+    if ((recording || replayed) && !journal_path && (recording ? recording : replayed)[0]) {
+        journal_path = recording ? recording : replayed;
+        replay = replayed != nullptr;
+        return true;
+    }
+    return false;
+}
+
+// The option arg, whose value (if any) may stand at argv[i] (i moves past what
+// it takes), that names no recording: play, or the exit code to end with at once.
+static int take_option(const Program& program, const char* arg, int argc, char** argv, int& i, char* settings_path,
+                       bool journal) {
+    char why[own_option_reason_capacity] = "";
+    const int own = program.own_option ? program.own_option(argc, argv, i, why) : 0;
+    if (own > 0 && !keep_own_words(argv + i, own)) {
+        std::fprintf(stderr, "%s: too long an option: %s\n", program.name, arg);
+        return exit_usage;
+    }
+    if (own > 0) {
+        i += own - 1;
+        return play;
+    }
+    if (own < 0) return refuse(program, "%s", why);
+    const char* view = journal ? nullptr : option_value("--view", argc, argv, i);
+    if (view && !choose_view(view)) return refuse(program, "--view takes auto, compact or full, not \"%s\"", view);
+    if (view) return play;
+    const char* file = nullptr;
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        print_help(program);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    } else if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0) {
+        std::printf("%s (Zoltrane) %s\n", program.name, program.version);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    } else if (std::strcmp(arg, "--settings") == 0 && i + 1 < argc) {
+        file = argv[++i];
+    } else if (std::strncmp(arg, "--settings=", 11) == 0) {
+        file = arg + 11;
+    }
+    if (!file || !file[0] || std::strlen(file) >= size_t(settings_path_capacity))
+        return refuse(program, "unknown or incomplete option: %s", arg);
+    std::snprintf(settings_path, settings_path_capacity, "%s", file);
+    return play;
+}
+
 // What the command line asks for: play (settings_path set by --settings, else
 // left empty; journal_path set by --record or --replay, as replay says), or the
 // exit code to end with at once.
@@ -106,79 +165,17 @@ static int read_command_line(const Program& program, int argc, char** argv, char
     own_options[0] = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        const char* file = nullptr;
-        const char* recording = option_value("--record", argc, argv, i);
-        const char* replayed = recording ? nullptr : option_value("--replay", argc, argv, i);
-        const char* described = recording || replayed ? nullptr : option_value("--info", argc, argv, i);
-        const char* checked = recording || replayed || described ? nullptr : option_value("--check", argc, argv, i);
-        if (checked) described = checked;
-        if (described && !journal_path && described[0]) {
-            journal_path = described;
-            replay = info_only = true;
-            replay_decides_again = checked != nullptr;
-            continue;
-        }
-        if ((recording || replayed) && !journal_path && (recording ? recording : replayed)[0]) {
-            journal_path = recording ? recording : replayed;
-            replay = replayed != nullptr;
-            continue;
-        }
-        char why[own_option_reason_capacity] = "";
-        const int own = program.own_option ? program.own_option(argc, argv, i, why) : 0;
-        if (own > 0 && !keep_own_words(argv + i, own)) {
-            std::fprintf(stderr, "%s: too long an option: %s\n", program.name, arg);
-            return exit_usage;
-        }
-        if (own > 0) {
-            i += own - 1;
-            continue;
-        }
-        if (own < 0) {
-            std::fprintf(stderr, "%s: %s\n", program.name, why);
-            print_usage(program, stderr);
-            return exit_usage;
-        }
-        const char* view = recording || replayed ? nullptr : option_value("--view", argc, argv, i);
-        if (view && !choose_view(view)) {
-            std::fprintf(stderr, "%s: --view takes auto, compact or full, not \"%s\"\n", program.name, view);
-            print_usage(program, stderr);
-            return exit_usage;
-        }
-        if (view) continue;
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            print_help(program);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        } else if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0) {
-            std::printf("%s (Zoltrane) %s\n", program.name, program.version);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        } else if (std::strcmp(arg, "--settings") == 0 && i + 1 < argc) {
-            file = argv[++i];
-        } else if (std::strncmp(arg, "--settings=", 11) == 0) {
-            file = arg + 11;
-        }
-        if (!file || !file[0] || std::strlen(file) >= size_t(settings_path_capacity)) {
-            std::fprintf(stderr, "%s: unknown or incomplete option: %s\n", program.name, arg);
-            print_usage(program, stderr);
-            return exit_usage;
-        }
-        std::snprintf(settings_path, settings_path_capacity, "%s", file);
+        bool named = false;
+        if (take_journal_option(argc, argv, i, journal_path, replay, named)) continue;
+        int code = take_option(program, arg, argc, argv, i, settings_path, named);
+        if (code != play) return code;
     }
-    if (info_only && (settings_path[0] || !replay)) {
-        std::fprintf(stderr, "%s: --info describes one recording and takes no other option\n", program.name);
-        print_usage(program, stderr);
-        return exit_usage;
-    }
-    if (journal_path && replay && settings_path[0]) {
-        std::fprintf(stderr, "%s: --replay plays with the recorded settings, never --settings\n", program.name);
-        print_usage(program, stderr);
-        return exit_usage;
-    }
-    if (journal_path && replay && own_options[0]) {
-        std::fprintf(stderr, "%s: a replay plays with the options it was recorded with, never %s\n", program.name,
-                     own_options);
-        print_usage(program, stderr);
-        return exit_usage;
-    }
+    if (info_only && (settings_path[0] || !replay))
+        return refuse(program, "--info describes one recording and takes no other option");
+    if (journal_path && replay && settings_path[0])
+        return refuse(program, "--replay plays with the recorded settings, never --settings");
+    if (journal_path && replay && own_options[0])
+        return refuse(program, "a replay plays with the options it was recorded with, never %s", own_options);
     return play;
 }
 
@@ -225,27 +222,26 @@ static void find_settings(const Program& program, bool from_command_line, char* 
     first_start_hint = from_command_line && !replaying() && first_start_pending(program.name, made, first_start_mark);
 }
 
-void show_program_title(const char* state) {
-    char title[title_capacity];
-    std::snprintf(title, sizeof title, "%s: %s", current_program->name, state);
-    show_title(title);
+
+// The field's letters, and the ways out a terminal too small for the page takes:
+// of the menu (Escape leaves a question, F10 quits), of a match (Enter ends line
+// input, F10 twice a pause or help and the match, else F10 once) and of How to
+// play (any key).
+static void hand_down_to_console() {
+    const char letters[] = {char(char_hard_sign), 0};
+    set_field_letters(letters);
+    set_way_out(mode_menu, {"Zoltrane", "q or F10 quits.", "qQ", key_f10,
+                            {{key_escape, key_extended, key_f10}, 3}, {{key_extended, key_f10}, 2}, {{key_extended, key_f10}, 2}});
+    set_way_out(mode_match, {"Zoltrane", "F10 or q goes back to the menu.", "qQ", key_f10, {{key_enter}, 1},
+                             {{key_extended, key_f10, key_extended, key_f10}, 4}, {{key_extended, key_f10}, 2}});
+    set_way_out(mode_guide, {"How to play", "Any key goes back to the menu.", "", 0, {}, {}, {}});
 }
 
-int run_program(const Program& program, int argc, char** argv) {
-    current_program = &program;
-    settings_program = program.name;
-    char path[settings_path_capacity];
-    const char* journal_path = nullptr;
-    bool replay = false;
-    if (argv) {
-        int code = read_command_line(program, argc, argv, path, journal_path, replay);
-        if (code != play) return code;
-    } else {
-        path[0] = 0;
-        // A run without a command line (the tests') replays what it was recorded with too.
-        char wrong_option[own_option_reason_capacity] = "";
-        if (replaying() && !take_program_options(program, replay_options(), wrong_option)) return exit_replay_differs;
-    }
+// Opens the recording to replay (its options taken) or to make, finds the
+// settings file into path and sees that the run can have its console: play, or
+// the exit code to end with at once.
+static int prepare_run(const Program& program, bool from_command_line, char* path, const char* journal_path,
+                       bool replay) {
     // A recording that cannot be replayed is refused first, terminal or not; one
     // to be made is only created once the run can start, never over its settings.
     char why[journal_reason_capacity];
@@ -269,22 +265,28 @@ int run_program(const Program& program, int argc, char** argv) {
     }
     // The settings file is only known for sure once found (which may copy the
     // defaults); the one in the current folder is the likely one.
-    const char* likely_settings = path[0] || !argv ? path : program.settings_file;
+    const char* likely_settings = path[0] || !from_command_line ? path : program.settings_file;
     if (journal_path && !replay &&
         !open_recording(journal_path, program.name, program.version, likely_settings, why, own_options)) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return 1;
     }
-    find_settings(program, argv != nullptr, path);
+    find_settings(program, from_command_line, path);
     if (journal_path && !replay && !recording_apart_from(path, why)) {
         std::fprintf(stderr, "%s: %s\n", program.name, why);
         return 1;
     }
+    return play;
+}
+
+// The program starts: the console is taken, the settings read, the menu's page set.
+static void start_program(const Program& program, const char* path) {
     announce_game_over = say_game_over;
     frame_clock = FrameClock{};
     frames_played = 0;
     matches_played = 0;
     console_start();
+    hand_down_to_console();
     show_program_title("menu");
     if (program.start_up) program.start_up();
     if (replaying()) read_recorded_settings(program.settings_lines);
@@ -298,6 +300,26 @@ int run_program(const Program& program, int argc, char** argv) {
     last_menu_key = 0;
     set_mode(mode_menu);
     seed_random(static_cast<uint32_t>(clock_seconds() * 100));
+}
+
+int run_program(const Program& program, int argc, char** argv) {
+    current_program = &program;
+    settings_program = program.name;
+    char path[settings_path_capacity];
+    const char* journal_path = nullptr;
+    bool replay = false;
+    if (argv) {
+        int code = read_command_line(program, argc, argv, path, journal_path, replay);
+        if (code != play) return code;
+    } else {
+        path[0] = 0;
+        // A run without a command line (the tests') replays what it was recorded with too.
+        char wrong_option[own_option_reason_capacity] = "";
+        if (replaying() && !take_program_options(program, replay_options(), wrong_option)) return exit_replay_differs;
+    }
+    int code = prepare_run(program, argv != nullptr, path, journal_path, replay);
+    if (code != play) return code;
+    start_program(program, path);
     while (!end_flag) settings_menu();
     if (replaying()) return end_replay("", argv != nullptr);
     write_settings(path, program.settings_lines);

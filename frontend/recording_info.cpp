@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
-#include "console/journal.h"
+#include "journal/journal.h"
 #include "frontend/frontend.h"
 #include "frontend/settings.h"
 

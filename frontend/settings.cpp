@@ -146,3 +146,10 @@ int format_settings(const Settings& s, int line_count, char* text) {
         length += std::snprintf(text + length, line_capacity + 1, "%d\r\n", int(numbers[line]));
     return length;
 }
+
+static const char* const colour_names[16] = {
+    "black",    "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
+    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
+};
+
+const char* colour_name(int colour) { return colour_names[colour & 15]; }

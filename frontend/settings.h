@@ -117,7 +117,11 @@ void read_settings(const char* path, int line_count);
 // The same from the text a replay's recording holds (the reader is the same).
 void read_recorded_settings(int line_count);
 void write_settings(const char* path, int line_count);
+const char* colour_name(int colour);  // a colour option's name: "light green" for 10
 extern const char* settings_program;  // the name those lines start with
+// Bytes read of a settings file (state.cpp): the prefix, and room for the two
+// bytes that test whether what lies beyond it could still matter.
+extern char file_bytes[settings_read_capacity + 2];
 
 // The file to use, into path (settings_path_capacity bytes): name in the current
 // folder when there is one; else the per-user file, copied there from the

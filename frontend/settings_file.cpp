@@ -1,7 +1,8 @@
 // The settings file on disk: where it is looked for, a bounded read of a regular
 // file, and a write that replaces the old file only once the new one is whole.
 #include "frontend/settings.h"
-#include "console/journal.h"
+#include "console/system.h"
+#include "journal/journal.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,11 +18,6 @@
 
 constexpr int max_link_hops = 40;  // as the kernel allows when it follows links itself
 
-// Bytes read of a settings file: the prefix, and room for the two bytes that
-// test whether what lies beyond it could still matter.
-static char file_bytes[settings_read_capacity + 2];
-
-const char* settings_program = "zoltrane";
 
 // A path as the player knows it: under the home folder it starts with "~".
 static const char* shown_path(const char* path, char* out, size_t capacity) {
@@ -163,7 +159,7 @@ struct HeldSignals {
     HeldSignals() {
         sigset_t ending;
         sigemptyset(&ending);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) sigaddset(&ending, s);
+        add_ending_signals(ending);
         sigprocmask(SIG_BLOCK, &ending, &old);
     }
     ~HeldSignals() { sigprocmask(SIG_SETMASK, &old, nullptr); }
@@ -196,16 +192,6 @@ static void follow_links(const char* path, char* target, const char* doing) {
         if (written >= int(sizeof next)) fail_errno(ENAMETOOLONG, HERE, doing, path);
         std::memcpy(target, next, size_t(written) + 1);
     }
-}
-
-static bool write_all(int fd, const char* text, size_t length, off_t at) {
-    for (size_t done = 0; done < length;) {
-        ssize_t put = pwrite(fd, text + done, length - done, at + off_t(done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return false;
-        done += size_t(put);
-    }
-    return true;
 }
 
 // The folder's entry must reach the disk too, or a crash may bring the old one back.
@@ -275,7 +261,7 @@ static int open_locked(const char* target, struct stat& opened, const char* doin
 // so a crash half-way leaves the new lines with at most old bytes after them.
 static void rewrite_in_place(LockedFile& file, const char* target, const char* text, size_t length,
                              const char* doing) {
-    bool written = write_all(file.fd, text, length, 0);
+    bool written = write_whole(file.fd, text, length, 0);
     if (!written || ftruncate(file.fd, off_t(length)) != 0 || fsync(file.fd) != 0) {
         int code = errno;
         file.close_now();
@@ -338,7 +324,7 @@ static void save_settings_text(const char* path, const char* text, size_t length
         rewrite_in_place(old_file, target, text, length, doing);
         return;
     }
-    if (!write_all(temp_fd, text, length, 0)) fail_temporary(temp_fd, temp, target, doing);
+    if (!write_whole(temp_fd, text, length, 0)) fail_temporary(temp_fd, temp, target, doing);
     if (fsync(temp_fd) != 0 || fchmod(temp_fd, mode) != 0) fail_temporary(temp_fd, temp, target, doing);
     if (close(temp_fd) != 0) fail_temporary(-1, temp, target, doing);
     if (rename(temp, target) != 0) fail_temporary(-1, temp, target, doing);

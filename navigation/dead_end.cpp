@@ -121,7 +121,6 @@ Direction dead_end_advice(const CellCode* arena, int16_t column, int16_t row,
         int next_count = int(tail - next);
         record_pass(claims, touched);
         merge_sizes();
-        s.next_count = int16_t(next_count);
         s.current_last = int16_t(next_count - 1);
         if (next_count == 0) stop = true;
         if (met_pairs() >= s.seed_last) stop = joined = true;

@@ -25,7 +25,6 @@ struct NavScratch {
     NavCell frontier[2][arena_cells];       // tables 1 and 2; a level never outgrows the arena
     int16_t current_frontier;               // 1 or 2: the table of the level being expanded
     int16_t current_last;                   // last index of that level, -1 for none
-    int16_t next_count;                     // entries of the level being built
     int16_t region_matrix[region_count][region_count];  // sizes on the diagonal, meetings off it
     uint8_t region_grew[region_count];      // region claimed a cell in the last pass
     int16_t seed_last;                      // seeded regions minus one

@@ -56,7 +56,6 @@ Direction hard_sign_route(const CellCode* arena, int16_t column, int16_t row) {
         }
         int next_count = int(tail - next);
         ++level;
-        s.next_count = int16_t(next_count);
         s.current_last = int16_t(next_count - 1);
         s.current_frontier = int16_t(3 - s.current_frontier);
         if (signs) break;

@@ -1,5 +1,6 @@
-// The computer opponent of solo: a private snapshot of the match and the
-// depth-limited minimax search over it that steers worm 1 once per frame.
+// The computers that steer worm 1 in solo, once per frame: a private snapshot
+// of the match, the body step both searches make on it, the classic
+// depth-limited minimax search and what the strong one is given.
 #pragma once
 #include <cstdint>
 #include "engine/engine.h"
@@ -82,14 +83,6 @@ Direction computer_controller();
 Direction choose_direction(const CellCode* arena, const Body* const worms[2], Body* const* balls,
                            int16_t ball_count, int16_t depth);
 
-// The search proper; all of it works on search_snapshot. Only choose_direction
-// gives a search up, so these are for a search that nobody listens to.
-int16_t minimax(int16_t frames_left, int16_t body_index, int16_t bound);
-int16_t play_move(int16_t x, int16_t y, int16_t frames_left, int16_t body_index,
-                  Direction direction, int16_t bound);
-Probe search_probe(Direction direction, int16_t x, int16_t y);
-bool ball_within_reach(int16_t x, int16_t y, int16_t frames_left);
-int16_t ball_term(Direction direction, int16_t length);
 
 // ---- The strong computer ----
 // An iteratively deepened alpha-beta search of whole frames that judges goals

@@ -2,7 +2,7 @@
 // maximises the balls' progress to the right, worm 2 minimises it, and each
 // ball goes straight on or, when blocked, turns the way worst for worm 1.
 #include <cstring>
-#include "opponent/opponent.h"
+#include "opponent/classic.h"
 
 namespace {
 
@@ -30,18 +30,9 @@ bool reach(int x, int y, int frames_left) {
     return false;
 }
 
-// Whether each worm was out of reach one frame up the current line. Worm and
-// balls move at most one cell a frame and the reach shrinks by two, so a worm
-// out of reach stays out of reach down the line and needs no second look.
-// Cleared at every entry from outside, where there is no line above.
-bool far_above[2][max_tree_depth + 2];
 
 void forget_lines() { std::memset(far_above, 0, sizeof far_above); }
 
-// The listener is called when minimax_calls reaches listen_due; a search that
-// nobody listens to never reaches it.
-constexpr uint64_t never = ~uint64_t{0};
-uint64_t listen_due = never;
 
 struct SearchGivenUp {};  // thrown from the listening point, caught by choose_direction
 
@@ -239,13 +230,6 @@ Direction choose_direction(const CellCode* arena, const Body* const worms[2], Bo
 }
 
 Direction computer_controller() {
-    // The menu stores whatever is typed; beyond these the pool and the segments overrun.
-    int16_t ball_count = settings.balls_amount;
-    if (ball_count < 0) ball_count = 0;
-    if (ball_count > ball_capacity) ball_count = ball_capacity;
-    int16_t depth = settings.tree_depth;
-    if (depth < 0) depth = 0;
-    if (depth > max_tree_depth) depth = max_tree_depth;
     const Body* worms[2] = {&worm_1, &worm_2};
-    return choose_direction(arena, worms, balls, ball_count, depth);
+    return choose_direction(arena, worms, balls, int16_t(balls_in_play()), int16_t(searched_tree_depth()));
 }

@@ -1,4 +1,5 @@
 // Every program-wide instance of the computer opponent, in one place.
+#include "opponent/classic.h"
 #include "opponent/strong.h"
 
 SearchSnapshot search_snapshot;
@@ -6,6 +7,8 @@ Direction chosen_direction;
 uint64_t minimax_calls;
 SearchListener search_listener;
 GivenUpHook search_given_up;
+bool far_above[2][max_tree_depth + 2];
+uint64_t listen_due = never;
 
 OpponentKind opponent_kind;
 int32_t strong_think_ms;

@@ -5,7 +5,7 @@
 #include "opponent/strong.h"
 #include <cstdio>
 #include <cstring>
-#include "console/journal.h"
+#include "journal/journal.h"
 
 namespace {
 

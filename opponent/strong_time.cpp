@@ -2,7 +2,7 @@
 // when to stop, whether another iteration can end in time, and how much of
 // the next frame's share a search that overran leaves.
 #include "opponent/strong.h"
-#include "console/journal.h"
+#include "journal/journal.h"
 
 namespace {
 

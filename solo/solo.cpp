@@ -27,17 +27,9 @@ static const HelpLine solo_guide[] = {
     {23, "computer looks (0 to 20; --opponent strong looks as far as its time allows).", nullptr},
 };
 
+// Beside the keys both programs share: ours beside the original's, the usual
+// key to leave.
 static const KeyBinding solo_keys[] = {
-    {true, key_up, act_enqueue, 2, dir_up},
-    {true, key_right, act_enqueue, 2, dir_right},
-    {true, key_down, act_enqueue, 2, dir_down},
-    {true, key_left, act_enqueue, 2, dir_left},
-    {true, key_f1, act_help, 0, 0},
-    {true, key_f10, act_end_match, 0, 0},
-    {false, ' ', act_pause, 0, 0},
-    // Ours beside the original's: the usual keys to pause and to leave.
-    {false, 'p', act_pause, 0, 0},
-    {false, 'P', act_pause, 0, 0},
     {false, 'q', act_end_match, 0, 0},
     {false, 'Q', act_end_match, 0, 0},
 };

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "frontend/frontend.h"
 #include "opponent/opponent.h"
 #include "tools/mirror.h"

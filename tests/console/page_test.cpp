@@ -1,6 +1,6 @@
 // The page model: modes, text colour, cursor output and line input.
 #include <gtest/gtest.h>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 
 TEST(Page, ModeSwitchClearsAndRestoresNormalColour) {
     script_reset();

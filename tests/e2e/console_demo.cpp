@@ -94,6 +94,13 @@ static void draw_menu_page() {
 
 int main() {
     console_start();
+    // The field's letters and the ways out as the game's front end hands them down.
+    const char letters[] = {char(234), 0};
+    set_field_letters(letters);
+    set_way_out(mode_menu, {"Zoltrane", "q or F10 quits.", "qQ", key_f10, {{key_escape, key_extended, key_f10}, 3},
+                            {{key_extended, key_f10}, 2}, {{key_extended, key_f10}, 2}});
+    set_way_out(mode_match, {"Zoltrane", "F10 or q goes back to the menu.", "qQ", key_f10, {{key_enter}, 1},
+                             {{key_extended, key_f10, key_extended, key_f10}, 4}, {{key_extended, key_f10}, 2}});
     draw_match_page();
     long double next_frame = clock_seconds();
     for (;;) {

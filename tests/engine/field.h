@@ -2,7 +2,7 @@
 #pragma once
 #include <cstring>
 #include <initializer_list>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "engine/engine.h"
 
 inline void clear_field() {

@@ -25,7 +25,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "frontend/frontend.h"
 #include "frontend/settings.h"
 #include "duel/duel.h"

@@ -13,7 +13,7 @@
 #include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "frontend/settings.h"
 #include "tests/frontend/support.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "engine/engine.h"
 #include "opponent/opponent.h"
 #include "frontend/frontend.h"

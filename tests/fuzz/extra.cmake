@@ -29,6 +29,7 @@ endfunction()
 # The settings file's start-up path, linked with just what it needs.
 zt_fuzz_target(settings
   SOURCES ${PROJECT_SOURCE_DIR}/frontend/settings.cpp ${PROJECT_SOURCE_DIR}/frontend/settings_file.cpp
+          ${PROJECT_SOURCE_DIR}/frontend/state.cpp
           ${PROJECT_SOURCE_DIR}/engine/state.cpp
   LIBS field)
 # The recording reader under whole replays of solo and duel.

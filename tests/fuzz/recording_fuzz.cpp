@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include "console/journal.h"
+#include "journal/journal.h"
 #include "frontend/settings.h"
 #include "tests/recordings/journal_run.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "frontend/settings.h"
 
 static void check(bool holds) {

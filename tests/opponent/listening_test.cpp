@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 #include "bench/bench_positions.h"
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "frontend/frontend.h"
 #include "solo/solo.h"
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include "bench/bench_positions.h"
-#include "opponent/opponent.h"
+#include "opponent/classic.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cctype>
 #include <fstream>
 #include <vector>
-#include "console/journal.h"
-#include "console/scripted.h"
+#include "journal/journal.h"
+#include "scripted/scripted.h"
 #include "duel/duel.h"
 #include "engine/engine.h"
 #include "opponent/opponent.h"

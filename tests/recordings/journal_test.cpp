@@ -18,8 +18,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "console/journal.h"
-#include "console/scripted.h"
+#include "journal/journal.h"
+#include "scripted/scripted.h"
 #include "tests/recordings/journal_run.h"
 
 namespace {

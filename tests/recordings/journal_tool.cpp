@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include "console/journal.h"
-#include "console/scripted.h"
+#include "journal/journal.h"
+#include "scripted/scripted.h"
 #include "tests/recordings/journal_run.h"
 
 static bool read_whole(const char* path, std::string& text) {

@@ -1,6 +1,6 @@
 // What a very long unpaced run reaches: the frame count past its 32-bit limit.
 #include <gtest/gtest.h>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "frontend/frontend.h"
 #include "solo/solo.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 #include <gtest/gtest.h>
-#include "console/scripted.h"
+#include "scripted/scripted.h"
 #include "engine/engine.h"
 #include "opponent/opponent.h"
 #include "frontend/frontend.h"
@@ -368,11 +368,6 @@ std::string describe_settings() {
                   s.speed, s.hard_sign_amount, s.active_ball, s.wall_length, s.balls_amount, s.nevtupik,
                   s.time_limit, s.frag_limit, s.tree_depth);
     return text;
-}
-
-int balls_in_play() {
-    const int amount = settings.balls_amount;
-    return amount < 0 ? 0 : amount > ball_capacity ? ball_capacity : amount;
 }
 
 // One match through the menu's start, from a fresh script; the key queues and

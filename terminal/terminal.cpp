@@ -18,30 +18,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "console/compact.h"
-#include "console/journal.h"
-#include "console/terminal.h"
+#include "terminal/compact.h"
+#include "console/system.h"
+#include "journal/journal.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 
 // The menu never writes its last row, so that it fits an 80 x 24 terminal.
 constexpr int menu_rows_needed = menu_rows - 1;
 
-static bool screen_made;
-
-static wchar_t glyphs[256];  // what each code page 866 code shows as
-static bool utf8_glyphs;     // the block characters of the compact view are there
 
 // ---- Colours ----------------------------------------------------------------
 
-struct Style {
-    bool ready;
-    int pair;
-    attr_t flags;
-};
-
-static int colour_depth;     // 16, 8 or 0 terminal colours we use
-static Style styles[256];    // per attribute byte, made on first use
-static int combo_pair[256];  // terminal background * 16 + foreground -> pair
-static int next_pair = 1;
 
 // PC colour order is blue before red; the terminal's is red before blue.
 static const short pc_to_ansi[8] = {
@@ -108,33 +96,8 @@ static void choose_glyphs() {
 
 // ---- Showing the page -------------------------------------------------------
 
-static MatchView chosen_view = view_auto;
 void set_view(MatchView view) { chosen_view = view; }
 
-enum Showing { showing_notice, showing_full, showing_compact };
-
-static ScreenCell shown[page_cells];
-static int8_t text_rows_shown[compact_rows];  // see lay_out_text_rows
-static ScreenMode shown_mode;
-static Showing shown_as;
-static bool page_on_screen;  // the terminal shows the page as in shown[]
-static char shown_notice[256];  // or this notice, when too small for the page
-static bool notice_up;          // the notice is what the terminal shows
-
-// A match stands in the middle of a larger terminal; the menu and How to play
-// at the top left, where an 80 x 24 terminal has them. This is where the
-// page's top-left cell stands.
-static int origin_column, origin_row;
-
-static char below_wanted[title_capacity];  // the words for the row below a match
-static char below_shown[title_capacity];
-
-static bool waiting_for_key;  // the game waits for a key: its text over the field is shown as text
-static bool cursor_shown;     // line input: the same, and the cursor follows the page cursor
-// A way out was typed while the notice was up: the clock runs to it, and what
-// is typed after it is no longer dropped, until the mode it was typed in is left.
-static bool leaving;
-static ScreenMode leaving_from;
 
 void terminal_resized() {
     page_on_screen = false;
@@ -203,23 +166,21 @@ static const char* size_text(char* out, int columns, int rows) {
 static void notice_text(char* notice, size_t capacity) {
     char needed[size_text_capacity], here[size_text_capacity];
     size_text(here, COLS, LINES);
+    const WayOut& way = way_out(current_mode());
     if (current_mode() == mode_menu) {
-        std::snprintf(notice, capacity, "Zoltrane needs a terminal of %s;\nthis one is %s.\nq or F10 quits.",
-                      size_text(needed, menu_columns, menu_rows_needed), here);
+        std::snprintf(notice, capacity, "%s needs a terminal of %s;\nthis one is %s.\n%s", way.name,
+                      size_text(needed, menu_columns, menu_rows_needed), here, way.words);
     } else if (current_mode() == mode_guide) {
-        std::snprintf(notice, capacity,
-                      "How to play needs a terminal of %s;\nthis one is %s.\nAny key goes back to the menu.",
-                      size_text(needed, guide_columns, guide_rows), here);
+        std::snprintf(notice, capacity, "%s needs a terminal of %s;\nthis one is %s.\n%s", way.name,
+                      size_text(needed, guide_columns, guide_rows), here, way.words);
     } else if (compact_possible()) {
-        std::snprintf(notice, capacity,
-                      "Zoltrane needs a terminal of %s or larger;\nthis one is %s.\n"
-                      "F10 or q goes back to the menu.",
-                      size_text(needed, match_columns, compact_rows), here);
+        std::snprintf(notice, capacity, "%s needs a terminal of %s or larger;\nthis one is %s.\n%s", way.name,
+                      size_text(needed, match_columns, compact_rows), here, way.words);
     } else {
-        std::snprintf(notice, capacity, "Zoltrane needs a terminal of %s;\nthis one is %s.\n%s"
-                      "F10 or q goes back to the menu.",
+        std::snprintf(notice, capacity, "%s needs a terminal of %s;\nthis one is %s.\n%s%s", way.name,
                       size_text(needed, match_columns, match_rows), here,
-                      chosen_view == view_full ? "" : "The compact view needs block characters: a UTF-8 locale.\n");
+                      chosen_view == view_full ? "" : "The compact view needs block characters: a UTF-8 locale.\n",
+                      way.words);
     }
 }
 
@@ -274,19 +235,14 @@ static void show_notice() {
 }
 
 // While the notice is up nothing typed acts on what it hides but its ways out,
-// which become what the game takes to leave from where it stands. In a match:
-// Enter for line input, F10 twice for a pause or help (one ends it, one the
-// match), else F10. In the menu: F10, which quits, after an Escape that leaves
-// a question. How to play goes back at any key, so nothing is dropped there.
+// which become what the game takes to leave from where it stands, as the front
+// end handed them down.
 static void take_way_out() {
     ScreenMode mode = current_mode();
-    if (mode == mode_guide || replaying() || leaving || !drop_keys_but_leaving()) return;
-    static const int enter[] = {key_enter};
-    static const int f10_twice[] = {key_extended, key_f10, key_extended, key_f10};
-    static const int escape_f10[] = {key_escape, key_extended, key_f10};
-    if (mode == mode_menu) give_keys(cursor_shown ? escape_f10 : escape_f10 + 1, cursor_shown ? 3 : 2);
-    else if (cursor_shown) give_keys(enter, 1);
-    else give_keys(f10_twice, waiting_for_key ? 4 : 2);
+    const WayOut& way = way_out(mode);
+    if (replaying() || leaving || !drop_keys_but_leaving(way)) return;
+    const KeyCodes& given = cursor_shown ? way.line : waiting_for_key ? way.waiting : way.running;
+    give_keys(given.codes, given.count);
     leaving = true;
     leaving_from = mode;
 }
@@ -322,7 +278,7 @@ static bool draw_full(bool all) {
 static bool draw_compact(bool all) {
     bool holds_text[match_rows] = {};
     if (waiting_for_key || cursor_shown)
-        for (int row = 1; row < match_rows; ++row) holds_text[row] = row_holds_text(page_row(row), match_columns);
+        for (int row = 1; row < match_rows; ++row) holds_text[row] = row_holds_text(page_row(row), match_columns, field_letters());
     int8_t before[compact_rows];
     std::memcpy(before, text_rows_shown, sizeof before);
     lay_out_text_rows(holds_text, text_rows_shown);
@@ -392,8 +348,7 @@ void show_page() {
         terminal_resized();
     }
     check_terminal();  // in our modes, where readable means a key is there
-    take_input();
-    note_size(COLS, LINES);
+    if (take_input()) terminal_resized();
     if (leaving && current_mode() != leaving_from) leaving = false;
     Showing showing = choose_showing();
     notice_up = showing == showing_notice;
@@ -441,24 +396,8 @@ void show_cursor(bool visible) {
 // Sent only where the terminal is known to take a title: xterm and the
 // terminals that follow it, tmux, screen, or a terminfo status line that is a
 // title. The title it had is pushed first and popped on every way out.
-static bool title_taken;
-static volatile sig_atomic_t title_pushed;
-static char wanted_title[title_capacity];  // what the program says it is doing
-static char program_name[title_capacity];  // the part of it before ": "
-static char replay_state[32];              // while replaying: "2x", "paused"
-static char sent_title[title_capacity + sizeof replay_state + 16];
 
-static const char push_title[] = "\033[22;2t", pop_title[] = "\033[23;2t";
-
-static void send_bytes(const char* bytes, size_t length) {
-    while (length > 0) {
-        ssize_t written = write(STDOUT_FILENO, bytes, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-}
+static const char push_title[] = "\033[22;2t";  // popped by give_title_back
 
 static bool terminal_takes_title(const char* term) {
     static const char* const kinds[] = {"xterm", "tmux", "screen"};
@@ -475,11 +414,9 @@ void show_title(const char* text) {
     if (colon) std::snprintf(program_name, sizeof program_name, "%.*s", static_cast<int>(colon - wanted_title), wanted_title);
 }
 
-// The replay's viewer (console/replay_terminal.cpp) says its pace, sent with
+// The replay's viewer (terminal/replay_terminal.cpp) says its pace, sent with
 // the next showing; pace 0 is as fast as it goes.
 void show_replay_pace(long double pace, bool paused) {
-    static long double said_pace = -1;
-    static bool said_paused;
     if (pace == said_pace && paused == said_paused) return;
     said_pace = pace;
     said_paused = paused;
@@ -495,24 +432,17 @@ static void send_title() {
     else if (replaying() && replay_state[0]) std::snprintf(title, sizeof title, "%s: replay %s", program_name, replay_state);
     else std::snprintf(title, sizeof title, "%s", wanted_title);
     if (!title[0] || (title_pushed && std::strcmp(title, sent_title) == 0)) return;
-    if (!title_pushed) send_bytes(push_title, sizeof push_title - 1);
+    if (!title_pushed) write_whole(STDOUT_FILENO, push_title, sizeof push_title - 1);
     title_pushed = 1;
     char sequence[sizeof title + 8] = "\033]2;";
     size_t length = std::strlen(sequence);
     for (const char* c = title; *c; ++c)
         if (static_cast<unsigned char>(*c) >= 0x20 && *c != 0x7F) sequence[length++] = *c;  // nothing that ends it early
     sequence[length++] = '\a';
-    send_bytes(sequence, length);
+    write_whole(STDOUT_FILENO, sequence, length);
     std::strcpy(sent_title, title);
 }
 
-// Also from the signal handlers: write(2) only.
-void give_title_back() {
-    if (!title_pushed) return;
-    title_pushed = 0;
-    ssize_t ignored = write(STDOUT_FILENO, pop_title, sizeof pop_title - 1);
-    (void)ignored;
-}
 
 // Seconds for what the title says, never recorded and never given to the game.
 long double display_seconds() { return monotonic_ns() / 1e9L; }
@@ -525,17 +455,6 @@ const char* console_missing() {
     return nullptr;
 }
 
-void console_stop() {
-    flush_journal();
-    if (!started) return;
-    sigset_t was = hold_signals();
-    run_clock();  // nobody waits for the page now
-    endwin();
-    give_title_back();
-    started = 0;
-    restore_signal_handlers();
-    release_signals(was);
-}
 
 // Cbreak rather than raw: Ctrl-C and Ctrl-Z keep interrupting and suspending.
 // Flow control is off, so that Ctrl-S cannot freeze the screen. Curses reads no
@@ -596,7 +515,7 @@ void console_start() {
 }
 
 
-// For the replay's viewer (console/replay_terminal.cpp): the page shown and the
+// For the replay's viewer (terminal/replay_terminal.cpp): the page shown and the
 // terminal's keys taken in, without waiting.
 void show_page_now() { show_page(); }
 
@@ -609,7 +528,6 @@ double random_real() {
     return value;
 }
 
-static char fatal_detail[512];
 
 void set_fatal_detail(const char* text) {
     std::snprintf(fatal_detail, sizeof fatal_detail, "%s", text ? text : "");

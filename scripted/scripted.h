@@ -7,7 +7,7 @@
 #include "console/console.h"
 
 struct ScriptExhausted {};  // read_key with no key left in the script
-struct ReplayStopped {       // a replay that could not go on (see console/journal.h)
+struct ReplayStopped {       // a replay that could not go on (see journal/journal.h)
     std::string message;
     bool clean;              // the recording ended there, as the run did
 };

@@ -1,5 +1,6 @@
-// What the terminal backend's files share: the terminal's state, its signals,
-// the clock that stands, the keys read and the page shown. Only console/ uses it.
+// What the terminal backend's files share, each section calling only those
+// above it here: the clock that stands, the signals and the giving back of the
+// terminal, the keys read, the page shown, and the waits. Only terminal/ uses it.
 #pragma once
 #include <signal.h>
 #include <unistd.h>
@@ -8,24 +9,6 @@
 #include "console/console.h"
 
 constexpr int input_fd = STDIN_FILENO;
-
-// ---- Signals (terminal_signals.cpp) ----
-extern volatile sig_atomic_t started;  // the terminal is ours
-extern volatile sig_atomic_t resumed;  // back from a suspend: take it again, redraw all
-extern sigset_t wake_signals;  // the ending ones, suspend, and those that want the page shown
-
-// The handlers call endwin, so they must never run inside a curses call.
-// Holding gives the mask as it was, for releasing.
-sigset_t hold(const sigset_t& signals);
-sigset_t hold_signals();  // the ending ones and suspend
-void release_signals(const sigset_t& was);
-void install_signal_handlers();
-void restore_signal_handlers();
-// Gives the terminal back as the shell had it, from a handler too: by curses
-// where no curses call can have been cut into, else by write(2) and tcsetattr
-// alone, with what keep_terminal_restore (after the screen is made) kept.
-void give_terminal_back(bool by_curses);
-void keep_terminal_restore();
 
 // ---- Clock (terminal_clock.cpp) ----
 // What the clock knows of the time it stood, in nanoseconds of the monotonic
@@ -58,21 +41,48 @@ void stand_clock();  // the page cannot be shown: the clock stands
 void run_clock();    // it can again
 bool clock_standing();
 long double live_clock();  // the standing clock, as the game would read it
+int64_t running_now();     // the monotonic time, noted as a time the program ran
+int64_t monotonic_due(long double when);  // when clock_seconds() reaches when, as things stand
+
+// ---- Signals (terminal_signals.cpp) ----
+extern volatile sig_atomic_t started;  // the terminal is ours
+extern volatile sig_atomic_t resumed;  // back from a suspend: take it again, redraw all
+extern sigset_t wake_signals;  // the ending ones, suspend, and those that want the page shown
+
+// The handlers call endwin, so they must never run inside a curses call
+// (hold and release_signals: console/system.h).
+sigset_t hold_signals();  // the ending ones and suspend
+void install_signal_handlers();
+void restore_signal_handlers();
+// Gives the terminal back as the shell had it, from a handler too: by curses
+// where no curses call can have been cut into, else by write(2) and tcsetattr
+// alone, with what keep_terminal_restore (after the screen is made) kept.
+void give_terminal_back(bool by_curses);
+void keep_terminal_restore();
+extern volatile sig_atomic_t title_pushed;  // the terminal's own title is pushed, ours on show
+void give_title_back();  // the title the terminal had, if ours is on show; write(2) only
 
 // ---- Keys (terminal_keys.cpp) ----
-void take_input();      // what the terminal has, without waiting
+bool take_input();      // what the terminal has, without waiting; true when its size changed
 void check_terminal();  // ends the program as a hang-up would when the terminal is gone
-// Sleeps until the terminal has something, a waking signal comes (was is the
-// mask to sleep with), a held Escape's second is up, or the monotonic time
-// until in nanoseconds (0: no such time).
-void wait_for_terminal(const sigset_t& was, int64_t until = 0);
-// While a match cannot be shown nothing typed acts on it but its way out: the
-// queue is emptied, and the answer says whether q or F10 was in it.
-bool drop_keys_but_leaving();
+void check_revents(short revents);  // the same, by what poll said of the terminal
+// While a page cannot be shown nothing typed acts on it but its way out: the
+// queue is emptied, and the answer says whether a key that asks for it was in it.
+// A way out with no asking keys leaves the queue alone.
+bool drop_keys_but_leaving(const WayOut& way);
 void give_keys(const int* codes, int count);  // as if typed
+int keys_typed();         // codes in the queue
+int typed_key(int at);    // the code at, oldest first
+int take_key();           // the oldest, taken
+int64_t input_due();      // when a held Escape's second is up; 0: none
 
 // ---- Showing the page (terminal.cpp) ----
 void show_page();         // sends what changed; takes in keys first
 void terminal_resized();  // the terminal's picture is lost: send everything next
 void wait_shown(bool waiting);  // the game waits for a key: the text it waits over is shown as text
-void give_title_back();  // the title the terminal had, if ours is on show; write(2) only
+
+// ---- Waiting (terminal_wait.cpp) ----
+// Sleeps until the terminal has something, a waking signal comes (was is the
+// mask to sleep with), a held Escape's second is up, or the monotonic time
+// until in nanoseconds (0: no such time).
+void wait_for_terminal(const sigset_t& was, int64_t until = 0);

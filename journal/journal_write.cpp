@@ -1,7 +1,9 @@
 // The recording writer: a buffer of whole lines, written out by write(2) alone
 // so that a signal handler can flush it too, into a new file or one written
 // beside an earlier recording and renamed over it.
-#include "console/journal.h"
+#include "journal/journal.h"
+#include "journal/journal_state.h"
+#include "console/system.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 
-JournalState journal_state;
 
 // The lines are described in journal_read.cpp. A run of like answers is written
 // as one line once it ends, or once it is this long (about a second of a
@@ -24,52 +25,13 @@ constexpr long longest_written_run = 1024;
 constexpr int settings_hex_per_line = 32;  // bytes of settings text per "x" line
 constexpr int64_t write_out_ns = 1000000000;  // at least once a second
 
-// Held while the buffer is written, so that no handler writes the same bytes again.
-static const int journal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
 
-constexpr size_t out_capacity = 1 << 16;
-static char out_buffer[out_capacity];
-static volatile sig_atomic_t out_used;  // whole lines only: what a signal handler may write
-static volatile sig_atomic_t out_fd = -1;
-static bool out_failed;
-static int out_errno;
-static char out_path[PATH_MAX];
-static bool header_written, exit_hook_set;
-static int written_format;
-static int64_t written_at;  // when the buffer was last written out
 
-// An earlier recording is replaced at the first write-out: until then the new
-// one stands beside it under this name.
-static volatile sig_atomic_t rename_pending;
-static char temp_path[PATH_MAX + 8], target_path[PATH_MAX];
-
-// One run of like answers not written yet: 'n', 'e' or 'a', and how many.
-static volatile char run_kind;
-static volatile sig_atomic_t run_count;
-
-// The keys of the last "w" line: a search looks again and again at the same keys.
-static int last_codes[journal_most_codes];
-static int last_code_count;
-
-static int last_columns, last_rows;
-static ScreenMode last_mode = mode_menu;
 
 static int64_t coarse_ns() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// write(2) to the end; safe in a signal handler.
-static bool write_all(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        ssize_t put = write(fd, bytes, length);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        bytes += put;
-        length -= size_t(put);
-    }
-    return true;
 }
 
 // Safe in a signal handler too.
@@ -86,9 +48,9 @@ static void write_buffer() {
     if (out_fd < 0) return;
     sigset_t held, before;
     sigemptyset(&held);
-    for (int sig : journal_signals) sigaddset(&held, sig);
+    add_ending_signals(held);  // so that no handler writes the same bytes again
     sigprocmask(SIG_BLOCK, &held, &before);
-    if (out_used > 0 && !out_failed && !write_all(out_fd, out_buffer, size_t(out_used))) {
+    if (out_used > 0 && !out_failed && !write_whole(out_fd, out_buffer, size_t(out_used))) {
         out_failed = true;
         out_errno = errno;
     }
@@ -247,8 +209,6 @@ bool open_recording(const char* path, const char* program, const char* version, 
     out_used = 0;
     run_count = 0;
     last_code_count = 0;
-    last_columns = last_rows = 0;
-    last_mode = mode_menu;
     header_written = false;
     std::snprintf(out_path, sizeof out_path, "%s", path);
     char line[256 + journal_options_capacity];
@@ -331,7 +291,7 @@ void journal_signal_end(int sig) {
     if (out_fd < 0) return;
     int fd = out_fd;
     out_fd = -1;  // the process ends; nothing writes after this
-    write_all(fd, out_buffer, size_t(out_used));
+    write_whole(fd, out_buffer, size_t(out_used));
     char line[64];
     int n = 0;
     if (!header_written) {
@@ -343,7 +303,7 @@ void journal_signal_end(int sig) {
     n += 11;
     n += put_number(line + n, sig);
     line[n++] = '\n';
-    write_all(fd, line, size_t(n));
+    write_whole(fd, line, size_t(n));
     rename_into_place();
 }
 
@@ -396,7 +356,7 @@ void note_waiting(const int* codes, int count) {
     if (count > journal_most_codes) count = journal_most_codes;
     if (count == last_code_count && std::memcmp(codes, last_codes, sizeof *codes * size_t(count)) == 0)
         return count_run('a');
-    static char line[journal_most_codes * 4 + 8];
+    char* line = keys_line;
     int n = 0;
     line[n++] = 'w';
     for (int i = 0; i < count; ++i) {
@@ -441,20 +401,13 @@ void note_decision(const KeptDecision& made) {
     append_line(line, n);
 }
 
-void note_size(int columns, int rows) {
-    if (!recording() || (columns == last_columns && rows == last_rows)) return;
-    last_columns = columns;
-    last_rows = rows;
-    char line[48];
-    append_line(line, std::snprintf(line, sizeof line, "z %d %d\n", columns, rows));
-}
-
 void note_pace(long double seconds) {
     if (recording()) note_float('p', seconds);
 }
 
-void note_mode(ScreenMode mode) {
-    ScreenMode before = last_mode;
-    last_mode = mode;
-    if (recording() && before == mode_match && mode == mode_menu) flush_journal();
+// Both backends switch the page here: a switch from a match to the menu ends
+// the match, and what it recorded is written out.
+void set_mode(ScreenMode mode) {
+    if (recording() && current_mode() == mode_match && mode == mode_menu) flush_journal();
+    switch_page(mode);
 }

@@ -1,7 +1,7 @@
 // The terminal's key decoder: the bytes of xterm, vt100 and vt220, the linux
 // console, rxvt and tmux become the PC's codes; everything else they send
 // (mouse reports, answers, sequences nobody knows) is swallowed whole.
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

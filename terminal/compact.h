@@ -24,9 +24,9 @@ int half_colour(ScreenCell word);
 // bright colour is kept to the foreground wherever a block can carry it there.
 TerminalCell pair_cells(ScreenCell top, ScreenCell bottom, bool has_bottom, bool bright_backgrounds);
 
-// Whether a page row shows words: letters, digits or punctuation, which the
-// field is never drawn with.
-bool row_holds_text(const ScreenCell* row, int columns);
+// Whether a page row shows words: letters, digits or punctuation, but for the
+// field's own letters (CP866 codes, NUL-ended), which the field is drawn with.
+bool row_holds_text(const ScreenCell* row, int columns, const char* field_letters);
 // Where the rows of text stand while the game waits over them: each in a
 // terminal row of its own, as near its pair as the others let it, within rows
 // 1..compact_rows - 1. shown_at[t] is the page row drawn as text in terminal

@@ -4,15 +4,13 @@
 #include <math.h>
 #include <signal.h>
 #include <time.h>
-#include "console/journal.h"
-#include "console/terminal.h"
+#include "journal/journal.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 
 // The clock runs only while the player can see the match: it stands while the
 // program is stopped and while the page cannot be shown (the terminal too
 // small), so that a match goes on afterwards where it was left.
-static bool clock_ready;
-static long double wall_origin;  // seconds since local midnight at start-up
-static ClockTimes times;
 
 static_assert(std::atomic<int64_t>::is_always_lock_free, "the signal handlers set the clock's times");
 
@@ -71,7 +69,7 @@ static bool continue_waiting() {
     return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
 }
 
-static int64_t running_now() {
+int64_t running_now() {
     int64_t now = monotonic_ns();
     note_running(times, now, continue_waiting());
     return now;
@@ -110,7 +108,7 @@ long double live_clock() {
 }
 
 // The monotonic time at which clock_seconds() reaches when, as things stand.
-static int64_t monotonic_due(long double when) {
+int64_t monotonic_due(long double when) {
     // One nanosecond more, so that rounding never wakes us a hair early.
     long double offset = ceill((when - wall_origin) * 1e9L) + 1;
     return times.origin + times.stood_ns + times.stopped_ns.load() + static_cast<int64_t>(offset > 0 ? offset : 0);
@@ -123,34 +121,7 @@ long double clock_seconds() {
     return now;
 }
 
-// For the replay's viewer (console/replay_terminal.cpp): the clock that stands
+// For the replay's viewer (terminal/replay_terminal.cpp): the clock that stands
 // while stopped or too small, so that a replay stands then too.
 long double standing_clock() { return live_clock(); }
 
-// A match stands still while its page cannot be shown; the clock stands with it.
-// The sleep takes in each key as it comes, so that a key's time is when it was
-// typed, not when the frame is due (an Escape and its digit may straddle a frame).
-void sleep_until(long double when) {
-    if (replaying()) return show_page();  // the replay keeps its pace where it reads the clock
-    take_clock_origin();
-    for (;;) {
-        sigset_t was = hold(wake_signals);
-        show_page();
-        bool standing = clock_standing() && started;
-        int64_t due_ns = monotonic_due(when);
-        if (!standing && running_now() >= due_ns) {
-            release_signals(was);
-            return;
-        }
-        if (started) {
-            // A key, a resize or a resume: take it in or show it, then sleep on
-            // to the due time as it stands.
-            wait_for_terminal(was, standing ? 0 : due_ns);
-            release_signals(was);
-            continue;
-        }
-        release_signals(was);
-        timespec due = {static_cast<time_t>(due_ns / 1000000000), static_cast<long>(due_ns % 1000000000)};
-        if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) != EINTR) return;
-    }
-}

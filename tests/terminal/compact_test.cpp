@@ -2,7 +2,7 @@
 // hold text, and where the rows of text stand while the game waits over them.
 #include <gtest/gtest.h>
 #include <vector>
-#include "console/compact.h"
+#include "terminal/compact.h"
 
 namespace {
 
@@ -83,12 +83,13 @@ std::vector<ScreenCell> row_of(std::initializer_list<uint8_t> codes) {
 }
 
 TEST(CompactText, OnlyLettersDigitsAndPunctuationAreText) {
+    const char letters[] = {char(hard_sign), 0};
     std::vector<ScreenCell> field = row_of({blank, wall, face, hard_sign, 186, 187, 188, 200, 201, 205, space, hard_space});
-    EXPECT_FALSE(row_holds_text(field.data(), int(field.size())));
+    EXPECT_FALSE(row_holds_text(field.data(), int(field.size()), letters));
     for (uint8_t code : {uint8_t('a'), uint8_t('!'), uint8_t('7'), uint8_t(164) /* д */, uint8_t(224) /* р */}) {
         std::vector<ScreenCell> text = field;
         text.push_back(word(0x07, code));
-        EXPECT_TRUE(row_holds_text(text.data(), int(text.size()))) << int(code);
+        EXPECT_TRUE(row_holds_text(text.data(), int(text.size()), letters)) << int(code);
     }
 }
 

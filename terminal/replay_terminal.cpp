@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include "console/journal.h"
+#include "journal/journal.h"
+#include "terminal/terminal_state.h"
 
 // From terminal.cpp: the page shown and the terminal's keys taken in, without
 // waiting; the clock that stands while the program is stopped or the terminal
@@ -15,18 +16,8 @@ int live_key();
 void nap_for_input(int milliseconds);
 void show_replay_pace(long double pace, bool paused);  // for the window title
 
-// Half, normal, twice, four times, and as fast as it goes.
-static const long double paces[] = {0.5L, 1, 2, 4, 0};
-constexpr int pace_count = sizeof paces / sizeof paces[0];
-constexpr int normal_pace = 1;
 constexpr int nap_ms = 20;  // how often the viewer's keys are looked at while waiting
 
-static int pace = normal_pace;
-static bool anchored;
-static long double anchor_recorded;  // this recorded time was shown ...
-static long double anchor_real;      // ... at this standing-clock time
-static long double position;         // the last recorded time reached
-static long double target;           // the recorded time being waited for
 
 static void anchor_at(long double recorded, long double real) {
     anchor_recorded = recorded;
@@ -119,8 +110,6 @@ void replay_pace(long double recorded) {
         nap_for_input(ms < nap_ms ? ms : nap_ms);
     }
 }
-
-void replay_size(int, int) {}
 
 // Where the recording ended as the run did, the closing line says what was shown.
 void replay_stop(const char* message, bool clean) {

@@ -2,8 +2,8 @@
 // by the test, so that menus, controllers and whole matches run headless.
 #include <cstdio>
 #include <vector>
-#include "console/journal.h"
-#include "console/scripted.h"
+#include "journal/journal.h"
+#include "scripted/scripted.h"
 
 struct ScriptedKey {
     long double time;
@@ -152,7 +152,6 @@ double random_real() {
 // A replay under the script runs as fast as it goes and stops by throwing.
 void replay_pace(long double) {}
 void replay_look() {}
-void replay_size(int, int) {}
 void replay_stop(const char* message, bool clean) { throw ReplayStopped{message, clean}; }
 
 void show_title(const char* text) { title = text; }

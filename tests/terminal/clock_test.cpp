@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <vector>
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 

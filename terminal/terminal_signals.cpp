@@ -7,41 +7,42 @@
 #include <termios.h>
 #include <cstring>
 #include <initializer_list>
-#include "console/journal.h"
-#include "console/terminal.h"
+#include "console/system.h"
+#include "journal/journal.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 
-volatile sig_atomic_t started;
-volatile sig_atomic_t resumed;
 
-static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
-constexpr int ending_signal_count = sizeof ending_signals / sizeof ending_signals[0];
-static struct sigaction previous_ending[ending_signal_count];
-// A crash may come inside a curses call: these cannot be held.
-static const int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int crash_signal_count = sizeof crash_signals / sizeof crash_signals[0];
-static struct sigaction previous_crash[crash_signal_count];
-static struct sigaction previous_suspend, previous_continue;
-static sigset_t held_signals;  // the ending ones and suspend
-sigset_t wake_signals;
-
-sigset_t hold(const sigset_t& signals) {
-    sigset_t was;
-    sigprocmask(SIG_BLOCK, &signals, &was);
-    return was;
-}
 sigset_t hold_signals() { return hold(held_signals); }
-void release_signals(const sigset_t& was) { sigprocmask(SIG_SETMASK, &was, nullptr); }
 
 // ---- Giving the terminal back ----------------------------------------------
+
+static const char pop_title[] = "\033[23;2t";
+
+// Also from the signal handlers: write(2) only.
+void give_title_back() {
+    if (!title_pushed) return;
+    title_pushed = 0;
+    ssize_t ignored = write(STDOUT_FILENO, pop_title, sizeof pop_title - 1);
+    (void)ignored;
+}
+
+void console_stop() {
+    flush_journal();
+    if (!started) return;
+    sigset_t was = hold_signals();
+    run_clock();  // nobody waits for the page now
+    endwin();
+    give_title_back();
+    started = 0;
+    restore_signal_handlers();
+    release_signals(was);
+}
+
 
 // What curses' endwin sends and sets, kept at start-up for a crash, when curses
 // cannot be trusted: the shell's terminal modes, and the strings that show the
 // cursor, end the colours, the keypad mode and the alternate screen.
-constexpr int restore_capacity = 256;
-static termios shell_modes;
-static bool shell_modes_known;
-static char restore_bytes[restore_capacity];
-static int restore_length;
 
 static void add_restore(const char* capability) {
     char* text = tigetstr(capability);
@@ -57,21 +58,11 @@ void keep_terminal_restore() {
     for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) add_restore(capability);
 }
 
-static void write_out(const char* bytes, int length) {
-    while (length > 0) {
-        ssize_t put = write(STDOUT_FILENO, bytes, size_t(length));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        bytes += put;
-        length -= int(put);
-    }
-}
-
 void give_terminal_back(bool by_curses) {
     if (started && by_curses) {
         endwin();
     } else if (started) {
-        write_out(restore_bytes, restore_length);
+        write_whole(STDOUT_FILENO, restore_bytes, size_t(restore_length));
         if (shell_modes_known) tcsetattr(input_fd, TCSANOW, &shell_modes);
     }
     give_title_back();
@@ -107,8 +98,6 @@ static void on_crash(int sig, siginfo_t* info, void*) {
 }
 
 // Room for the crash handler when the stack itself overflowed (a search too deep).
-constexpr size_t crash_stack_size = 64 * 1024;
-static char crash_stack[crash_stack_size];
 
 static void give_crash_stack() {
     stack_t current;

@@ -80,10 +80,8 @@ void note_key(int code);
 void note_clock(long double seconds);
 void note_random(double value);
 void note_waiting(const int* codes, int count);
-// For the replay's display only: the terminal's size and when a key was typed.
-void note_size(int columns, int rows);
+// For the replay's display only: when a key was typed.
 void note_pace(long double seconds);
-void note_mode(ScreenMode mode);  // a switch to the menu ends a match: flush
 
 // ---- Replaying (journal_read.cpp) ----
 
@@ -178,8 +176,6 @@ void replay_pace(long double recorded);
 // Called at every replayed look at the keys (a search's listening), so that the
 // viewer's keys are answered there too.
 void replay_look();
-// The recorded terminal's size, for the display.
-void replay_size(int columns, int rows);
 // The replay cannot go on: says why (a line with the line number) and ends.
 // clean is true when the recording simply ended there as the run did.
 [[noreturn]] void replay_stop(const char* message, bool clean);

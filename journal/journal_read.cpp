@@ -1,7 +1,8 @@
 // Recordings: the format's lines and numbers, and the reader, which takes the
 // file a buffer at a time as the replay goes, checks its first lines at once
 // and gives the values one line at a time, up to the end check.
-#include "console/journal.h"
+#include "journal/journal.h"
+#include "journal/journal_state.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -23,7 +24,7 @@
 //   e COUNT        COUNT looks in a row that saw none
 //   a COUNT        COUNT looks in a row that saw what the last "w" line says
 //   p HEXFLOAT     when the player typed (display only: the replay's pace)
-//   z COLS ROWS    the terminal's size (display only)
+//   z COLS ROWS    the terminal's size, written by older versions: read and passed over
 //   s NODES DEPTH CHOICE MICROS  a search's decision (format 3): it stopped at
 //                  node NODES (one past its last when it ended by itself), had
 //                  finished DEPTH frames, chose direction CHOICE (0..3) and took
@@ -159,18 +160,6 @@ bool read_hex_float(const char* text, long double& value) {
 
 // ---- Reading lines ----------------------------------------------------------
 
-// The file comes in by the buffer, so a replay holds little of it at a time.
-constexpr size_t in_capacity = 1 << 16;
-static_assert(in_capacity > size_t(journal_line_capacity) + 1, "a whole line fits the buffer");
-static char in_buffer[in_capacity];
-static size_t in_start, in_end;  // the bytes not taken yet
-static bool in_ended;            // nothing more to come
-static int in_fd = -1;
-static const char* in_memory;    // or the recording as bytes in memory
-static size_t in_memory_left;
-static char in_error[160];       // why the file could not be read on
-static int in_line;  // the number of the line read last
-static char in_name[1024];
 
 static void fill() {
     if (in_start > 0) {
@@ -197,7 +186,6 @@ static void fill() {
     else in_end += size_t(got);
 }
 
-static char line_text[journal_line_capacity + 1];
 
 // The next line, without its newline, into line_text. Null at the end of the
 // file; a last line without its newline is cut short, hence damage.
@@ -253,27 +241,6 @@ static bool read_whole_count(const char* text, int digits, long low, long high, 
 
 // ---- Records ----------------------------------------------------------------
 
-// The record read but not used up yet.
-struct Record {
-    char kind;  // as in the format; 'E' for the end line
-    long count;  // a run's answers left
-    long double value;
-    int code;
-    int codes[journal_most_codes];
-    int code_count;
-    int columns, rows;
-    KeptDecision decision;
-    char how[64];
-};
-static Record current;
-static bool current_ready;
-static int current_line;
-static long double last_clock;
-
-static char* settings_copy;
-static size_t settings_size;
-static bool settings_present;
-static char made_by[160], this_program[160];  // "solo 1.01"
 
 static const char* what_kind(char kind) {
     switch (kind) {
@@ -354,8 +321,6 @@ static const char* parse_record(const char* text, Record& r) {
         if (!read_count(arg, 4, 1, 9999, number) || *arg == 0 || *arg++ != ' ' ||
             !read_whole_count(arg, 4, 1, 9999, rows))
             return "the terminal size is damaged";
-        r.columns = int(number);
-        r.rows = int(rows);
         return nullptr;
     }
     default:
@@ -363,7 +328,6 @@ static const char* parse_record(const char* text, Record& r) {
     }
 }
 
-static char stop_message[journal_reason_capacity];
 
 // The line that says where and why; a run that went another way under another
 // version of the program says which.
@@ -407,7 +371,6 @@ static const char* next_value() {
             replay_pace(current.value);
         } else if (current.kind == 'z') {
             current_ready = false;
-            replay_size(current.columns, current.rows);
         } else {
             return nullptr;
         }
@@ -468,9 +431,6 @@ long double replay_clock() {
 
 double replay_random() { return double(take("r").value); }
 
-// The keys of the last "w" line read, for the "a" lines after it.
-static int seen_codes[journal_most_codes];
-static int seen_count;
 
 int replay_waiting(int* codes, int capacity) {
     replay_look();
@@ -487,8 +447,6 @@ int replay_waiting(int* codes, int capacity) {
     return seen_count;
 }
 
-static long decisions_taken;
-static uint32_t longest_decision;
 
 KeptDecision replay_decision() {
     const KeptDecision& d = take("s").decision;
@@ -502,7 +460,6 @@ void replay_decision_times(long& count, uint32_t& longest) {
     longest = longest_decision;
 }
 
-bool replay_decides_again;
 
 void replay_decision_differs(const char* what) { stop_at(current_line, what, false); }
 
@@ -511,8 +468,6 @@ int replay_line() { return current_ready ? current_line : in_line + 1; }
 const char* replay_name() { return in_name; }
 const char* replay_made_by() { return made_by; }
 
-void (*describe_replay)(char* text, size_t capacity);
-bool replay_headless;
 
 void replay_closing_line(char* line) {
     char shown[200] = "", words[80];
@@ -521,7 +476,6 @@ void replay_closing_line(char* line) {
                   in_name, shown[0] ? ": " : "", shown, current_line, ending(current.how, words, sizeof words));
 }
 
-static char verdict[journal_reason_capacity];
 const char* replay_verdict() { return verdict; }
 
 int replay_ended(const char* how, char* message) {
@@ -573,9 +527,6 @@ static bool refuse(char* why, const char* format, const char* a = "", const char
     return false;
 }
 
-static char recorded_options[journal_options_capacity];
-static int options_line;
-static int read_format;
 
 const char* replay_options() { return recorded_options; }
 int replay_options_line() { return options_line; }

@@ -1,6 +1,7 @@
 // The compact view's rules: how two page cells share a terminal cell and
 // where the rows of text go while the game waits over them.
-#include "console/compact.h"
+#include "terminal/compact.h"
+#include <cstring>
 
 constexpr uint8_t code_blank = 0, code_space = 32, code_hard_space = 255;
 
@@ -33,19 +34,17 @@ TerminalCell pair_cells(ScreenCell top, ScreenCell bottom, bool has_bottom, bool
     return cell_of(upper_in_front ? upper_half : lower_half, front, back);
 }
 
-// Words are letters, digits and punctuation. The field is drawn with faces,
-// blocks and box lines, and with the one letter ъ for its hard signs.
-constexpr uint8_t code_hard_sign = 234;
-
-static bool is_word_code(uint8_t code) {
+// Words are letters, digits and punctuation, but for the letters the field is
+// drawn with (its hard signs), which the game names.
+static bool is_word_code(uint8_t code, const char* field_letters) {
+    if (std::strchr(field_letters, char(code))) return false;
     if (code > 32 && code < 127) return true;
-    bool cyrillic = (code >= 128 && code <= 175) || (code >= 224 && code <= 247);
-    return cyrillic && code != code_hard_sign;
+    return (code >= 128 && code <= 175) || (code >= 224 && code <= 247);
 }
 
-bool row_holds_text(const ScreenCell* row, int columns) {
+bool row_holds_text(const ScreenCell* row, int columns, const char* field_letters) {
     for (int column = 0; column < columns; ++column)
-        if (is_word_code(static_cast<uint8_t>(row[column] & 0xFF))) return true;
+        if (is_word_code(static_cast<uint8_t>(row[column] & 0xFF), field_letters)) return true;
     return false;
 }
 
