@@ -158,6 +158,23 @@ inline int frames_to_block(int worm, int ball, Direction d) {
     return run_length + frames_to_stand(worm, turn, then, run_length);
 }
 
+// A worm's head running ahead of a ball the same way, so few cells in front
+// of it that no other body gets between: the ball follows it and turns for
+// nobody else. The worm beside it that counts the frames to that ball's way
+// escorts it for ever.
+constexpr int shield_reach = 3;
+
+inline bool shields(int worm_head, Direction worm_way, int ball, Direction d) {
+    if (worm_way != d) return false;
+    int cell = ball;
+    for (int k = 0; k < shield_reach; k++) {
+        cell = neighbour(cell, d);
+        if (cell == worm_head) return true;
+        if (!open_at(cell)) return false;
+    }
+    return false;
+}
+
 // Judgement noise: a fixed blur of each position for the one decision
 // (seeded once a decision), so that the table stays true to the search.
 inline int32_t noise_of(uint64_t key) {
@@ -222,8 +239,10 @@ int32_t evaluate() {
         const Direction way = s.directions[b];
         if (run.active_balls) value += side_value(head, worth);
         if (full) {
-            if (prospect <= 0) reach_1.take(frames_to_block(worm_1, head, way), worth, prospect < 0);
-            if (prospect >= 0) reach_2.take(frames_to_block(worm_2, head, way), worth, prospect > 0);
+            if (prospect <= 0 && !shields(worm_2, s.directions[1], head, way))
+                reach_1.take(frames_to_block(worm_1, head, way), worth, prospect < 0);
+            if (prospect >= 0 && !shields(worm_1, s.directions[0], head, way))
+                reach_2.take(frames_to_block(worm_2, head, way), worth, prospect > 0);
             continue;
         }
         if (prospect <= 0) {
