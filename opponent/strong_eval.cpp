@@ -239,10 +239,9 @@ int32_t evaluate() {
         const Direction way = s.directions[b];
         if (run.active_balls) value += side_value(head, worth);
         if (full) {
-            if (prospect <= 0 && !shields(worm_2, s.directions[1], head, way))
-                reach_1.take(frames_to_block(worm_1, head, way), worth, prospect < 0);
-            if (prospect >= 0 && !shields(worm_1, s.directions[0], head, way))
-                reach_2.take(frames_to_block(worm_2, head, way), worth, prospect > 0);
+            const bool shielded = shields(worm_1, s.directions[0], head, way) || shields(worm_2, s.directions[1], head, way);
+            if (prospect <= 0 && !shielded) reach_1.take(frames_to_block(worm_1, head, way), worth, prospect < 0);
+            if (prospect >= 0 && !shielded) reach_2.take(frames_to_block(worm_2, head, way), worth, prospect > 0);
             continue;
         }
         if (prospect <= 0) {
