@@ -157,3 +157,24 @@ TEST_F(Level, TheBallThatThreatensGoesFirstAtLevel9) {
 }
 
 }  // namespace
+
+namespace {
+
+// Worm 2 of the match, beside a ball that follows the other worm's lone head
+// up a column: that worm moves first in every frame, so it wins every race
+// for the cell ahead and the ball turns for nobody else. Level 9 leaves for
+// a ball it can turn; searching as if it moved first, it rode on beside.
+TEST_F(Level, Level9LeavesABallThatFollowsTheOtherWorm) {
+    place(p.worms[0], {{70, 32}, {70, 33}}, dir_up);
+    place(p.worms[1], {{69, 32}}, dir_up);  // it has made this frame's move
+    place(p.ball_bodies[0], {{0, 23}}, dir_up);
+    place(p.ball_bodies[1], {{9, 18}}, dir_down);
+    place(p.ball_bodies[2], {{69, 34}}, dir_up);
+    p.ball_count = 3;
+    strong_moves_second = true;
+    const Direction now = play(strong_levels[strongest_level], 0.06L);
+    strong_moves_second = false;
+    EXPECT_NE(now, dir_up) << "on beside the ball";
+}
+
+}  // namespace
