@@ -156,10 +156,6 @@ TEST_F(Level, TheBallThatThreatensGoesFirstAtLevel9) {
     EXPECT_NE(before, now);
 }
 
-}  // namespace
-
-namespace {
-
 // Worm 2 of the match, beside a ball that follows the other worm's lone head
 // up a column: that worm moves first in every frame, so it wins every race
 // for the cell ahead and the ball turns for nobody else. Level 9 leaves for
