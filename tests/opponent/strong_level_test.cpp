@@ -173,4 +173,21 @@ TEST_F(Level, Level9LeavesABallThatFollowsTheOtherWorm) {
     EXPECT_NE(now, dir_up) << "on beside the ball";
 }
 
+// Two balls going nowhere, one on either side: turned at a toss, the one on
+// the left half goes worm 1's way the surer, and level 9 makes for it, also
+// when the other is nearer.
+TEST_F(Level, Level9MakesForTheBallATossFavours) {
+    for (int flip = 0; flip < 2; flip++) {
+        const int16_t favoured = flip ? 32 : 28, other = flip ? 52 : 48;
+        std::memset(p.arena, cell_empty, sizeof p.arena);
+        place(p.worms[0], {{40, 25}, {40, 26}}, dir_up);
+        place(p.worms[1], {{40, 45}, {40, 46}}, dir_up);
+        place(p.ball_bodies[0], {{other, 20}}, dir_up);
+        place(p.ball_bodies[1], {{favoured, 20}}, dir_up);
+        p.ball_count = 2;
+        forget_seen(memory);
+        EXPECT_EQ(play(strong_levels[strongest_level]), dir_left) << "the ball in column " << favoured;
+    }
+}
+
 }  // namespace
