@@ -33,6 +33,7 @@ struct StrongRun {
     int leaf;  // the snapshot index at which this iteration's lines end
     bool active_balls;
     bool moves_second;  // no ply for the other worm in the first frame
+    bool other_first;   // and the other worm's ply first in each frame after it
     // evaluation's view of the root (strong_eval.cpp)
     bool lane_right[arena_rows], lane_left[arena_rows];  // rows where the goal line is open
     // Steps from each cell to its nearest hard sign and to the next nearest,

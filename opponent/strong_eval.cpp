@@ -158,6 +158,23 @@ inline int frames_to_block(int worm, int ball, Direction d) {
     return run_length + frames_to_stand(worm, turn, then, run_length);
 }
 
+// A worm's head running ahead of a ball the same way, so few cells in front
+// of it that no other body gets between: the ball follows it and turns for
+// nobody else. The worm beside it that counts the frames to that ball's way
+// escorts it for ever.
+constexpr int shield_reach = 3;
+
+inline bool shields(int worm_head, Direction worm_way, int ball, Direction d) {
+    if (worm_way != d) return false;
+    int cell = ball;
+    for (int k = 0; k < shield_reach; k++) {
+        cell = neighbour(cell, d);
+        if (cell == worm_head) return true;
+        if (!open_at(cell)) return false;
+    }
+    return false;
+}
+
 // Judgement noise: a fixed blur of each position for the one decision
 // (seeded once a decision), so that the table stays true to the search.
 inline int32_t noise_of(uint64_t key) {
@@ -193,16 +210,19 @@ inline int free_beside(int cell) {
 // it can block soonest for what it is worth goes first; a ball going nowhere
 // only when no ball threatens. Frames to block it, or none.
 struct Reach {
-    int threat_key = arena_columns * 8, threat = -1, calm = -1;
-    void take(int frames, int worth, bool threatens) {
+    int threat_key = arena_columns * 8, threat = -1, calm = -1, calm_other = -1;
+    void take(int frames, int worth, bool threatens, bool favourable) {
         if (!threatens) {
-            if (calm < 0 || frames < calm) calm = frames;
+            int& slot = favourable ? calm : calm_other;
+            if (slot < 0 || frames < slot) slot = frames;
             return;
         }
         const int key = frames * 4 / (worth < 4 ? worth : 4);
         if (threat < 0 || key < threat_key) threat_key = key, threat = frames;
     }
-    int frames(int none) const { return threat >= 0 ? threat : calm >= 0 ? calm : none; }
+    int frames(int none) const {
+        return threat >= 0 ? threat : calm >= 0 ? calm : calm_other >= 0 ? calm_other : none;
+    }
 };
 
 int32_t evaluate() {
@@ -222,8 +242,16 @@ int32_t evaluate() {
         const Direction way = s.directions[b];
         if (run.active_balls) value += side_value(head, worth);
         if (full) {
-            if (prospect <= 0) reach_1.take(frames_to_block(worm_1, head, way), worth, prospect < 0);
-            if (prospect >= 0) reach_2.take(frames_to_block(worm_2, head, way), worth, prospect > 0);
+            // A lone head may turn back into the ball's way; a worm with a body cannot.
+            const bool ahead_1 = shields(worm_1, s.directions[0], head, way);
+            const bool ahead_2 = shields(worm_2, s.directions[1], head, way);
+            const bool free_1 = !ahead_2 && !(ahead_1 && s.lengths[0] > 0);
+            const bool free_2 = !ahead_1 && !(ahead_2 && s.lengths[1] > 0);
+            // Turned at a toss, a ball going nowhere goes a worm's way more
+            // surely on the half of the field where that way is the shorter.
+            const bool left_half = column_of(head) < arena_columns / 2;
+            if (prospect <= 0 && free_1) reach_1.take(frames_to_block(worm_1, head, way), worth, prospect < 0, left_half);
+            if (prospect >= 0 && free_2) reach_2.take(frames_to_block(worm_2, head, way), worth, prospect > 0, !left_half);
             continue;
         }
         if (prospect <= 0) {

@@ -54,6 +54,14 @@ int32_t ball_node(int frames_left, int b, int32_t alpha, int32_t beta);
 
 // The ply after body b's move: the next body, the next frame's worm 1, or the horizon.
 inline int32_t next_ply(int frames_left, int b, int32_t alpha, int32_t beta) {
+    if (run.other_first) {
+        // The other worm moves first in every frame: worm 1 answers it, then the balls.
+        if (b == 1) return worm_node(frames_left, 0, alpha, beta);
+        if (b == 0) b = 1;
+        if (b + 1 < search_snapshot.body_count) return ball_node(frames_left, b + 1, alpha, beta);
+        if (frames_left - 1 == run.leaf) return evaluate();
+        return worm_node(frames_left - 1, 1, alpha, beta);
+    }
     if (b == 0 && !(run.moves_second && frames_left == strong_shift)) return worm_node(frames_left, 1, alpha, beta);
     if (b == 0) b = 1;  // the other worm has moved this frame already
     if (b + 1 < search_snapshot.body_count) return ball_node(frames_left, b + 1, alpha, beta);
@@ -270,6 +278,10 @@ Direction think(const CellCode* arena, const Body* const worms[2], Body* const* 
         CellIndex* other = search_snapshot.cells[1] + strong_shift;
         std::memmove(other - 1, other, sizeof(CellIndex) * (search_snapshot.lengths[1] + 1));
     }
+    // Level 9 keeps that order in every frame after the first, as the engine
+    // steps the worms; before levels the search let worm 1 go first in them,
+    // and so win every race for a cell that the other worm wins.
+    run.other_first = run.moves_second && strong_judgement.full;
     strong_report = StrongReport{0, 0, 0};
     const int head = search_snapshot.cells[0][strong_shift];
     int order[4];

@@ -156,4 +156,38 @@ TEST_F(Level, TheBallThatThreatensGoesFirstAtLevel9) {
     EXPECT_NE(before, now);
 }
 
+// Worm 2 of the match, beside a ball that follows the other worm's lone head
+// up a column: that worm moves first in every frame, so it wins every race
+// for the cell ahead and the ball turns for nobody else. Level 9 leaves for
+// a ball it can turn; searching as if it moved first, it rode on beside.
+TEST_F(Level, Level9LeavesABallThatFollowsTheOtherWorm) {
+    place(p.worms[0], {{70, 32}, {70, 33}}, dir_up);
+    place(p.worms[1], {{69, 32}}, dir_up);  // it has made this frame's move
+    place(p.ball_bodies[0], {{0, 23}}, dir_up);
+    place(p.ball_bodies[1], {{9, 18}}, dir_down);
+    place(p.ball_bodies[2], {{69, 34}}, dir_up);
+    p.ball_count = 3;
+    strong_moves_second = true;
+    const Direction now = play(strong_levels[strongest_level], 0.06L);
+    strong_moves_second = false;
+    EXPECT_NE(now, dir_up) << "on beside the ball";
+}
+
+// Two balls going nowhere, one on either side: turned at a toss, the one on
+// the left half goes worm 1's way the surer, and level 9 makes for it, also
+// when the other is nearer.
+TEST_F(Level, Level9MakesForTheBallATossFavours) {
+    for (int flip = 0; flip < 2; flip++) {
+        const int16_t favoured = flip ? 32 : 28, other = flip ? 52 : 48;
+        std::memset(p.arena, cell_empty, sizeof p.arena);
+        place(p.worms[0], {{40, 25}, {40, 26}}, dir_up);
+        place(p.worms[1], {{40, 45}, {40, 46}}, dir_up);
+        place(p.ball_bodies[0], {{other, 20}}, dir_up);
+        place(p.ball_bodies[1], {{favoured, 20}}, dir_up);
+        p.ball_count = 2;
+        forget_seen(memory);
+        EXPECT_EQ(play(strong_levels[strongest_level]), dir_left) << "the ball in column " << favoured;
+    }
+}
+
 }  // namespace
