@@ -24,6 +24,13 @@ struct PositionKeys {
 };
 extern const PositionKeys position_keys;
 
+// SplitMix64's finish: every bit of z stirred into every bit of the result.
+inline uint64_t scramble(uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
 inline uint64_t head_key(int b, int cell) { return position_keys.cell[cell] * position_keys.body[b]; }
 
 // The search under way: all of it program-wide (strong_run, opponent/state.cpp),

@@ -84,27 +84,6 @@ inline int32_t heading_value(int cell, Direction d, int worth) {
     return 0;
 }
 
-// Frames until a worm's head can stand in the way of a passive ball going
-// straight on: where its path and the worm meet first, going round the field
-// again when the ball passes before the worm gets there. A worm beside or
-// behind a ball never catches it at the same pace; meeting it head on takes
-// half the way.
-inline int frames_to_meet(int worm, int ball, Direction d) {
-    const bool along_row = d == dir_right || d == dir_left;
-    const int period = along_row ? arena_columns : arena_rows;
-    int ahead, across;  // steps along the ball's way to the worm's column or row, and across it
-    if (along_row) {
-        ahead = d == dir_right ? column_of(worm) - column_of(ball) : column_of(ball) - column_of(worm);
-        across = wrapped(row_of(worm) - row_of(ball), arena_rows);
-    } else {
-        ahead = d == dir_down ? row_of(worm) - row_of(ball) : row_of(ball) - row_of(worm);
-        across = wrapped(column_of(worm) - column_of(ball), arena_columns);
-    }
-    if (ahead < 0) ahead += period;
-    if (across > ahead) ahead += period;
-    return (across + ahead + 1) / 2;
-}
-
 // The cell so many steps on from a cell in a direction.
 inline int cell_ahead(int cell, Direction d, int steps) {
     int column = column_of(cell), row = row_of(cell);
@@ -135,6 +114,13 @@ inline int frames_to_stand(int worm, int from, Direction d, int lead) {
     const int k = (across + ahead - lead + 1) / 2;
     return k > 0 ? k : 0;
 }
+
+// Frames until a worm's head can stand in the way of a passive ball going
+// straight on: where its path and the worm meet first, going round the field
+// again when the ball passes before the worm gets there. A worm beside or
+// behind a ball never catches it at the same pace; meeting it head on takes
+// half the way.
+inline int frames_to_meet(int worm, int ball, Direction d) { return frames_to_stand(worm, ball, d, 0); }
 
 inline bool wall_at(int cell) { return search_snapshot.search_arena[cell] == cell_wall; }
 
@@ -178,10 +164,7 @@ inline bool shields(int worm_head, Direction worm_way, int ball, Direction d) {
 // Judgement noise: a fixed blur of each position for the one decision
 // (seeded once a decision), so that the table stays true to the search.
 inline int32_t noise_of(uint64_t key) {
-    uint64_t z = key ^ run.noise_seed;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    z ^= z >> 31;
+    const uint64_t z = scramble(key ^ run.noise_seed);
     return static_cast<int32_t>(z % static_cast<uint64_t>(2 * run.noise + 1)) - run.noise;
 }
 
@@ -200,10 +183,6 @@ inline int free_beside(int cell) {
     return count;
 }
 
-// The position at the horizon, for worm 1: the balls' prospects (and sides,
-// if active), how far each worm is from a ball it could turn its way (nothing
-// when every ball already goes its way: a worm is not the worse for having
-// nothing left to turn), whether a worm is shut in, and the worms' lengths.
 }  // namespace
 
 // Level 9's reach for one worm: the ball heading for the other's goal that
@@ -225,6 +204,10 @@ struct Reach {
     }
 };
 
+// The position at the horizon, for worm 1: the balls' prospects (and sides,
+// if active), how far each worm is from a ball it could turn its way (nothing
+// when every ball already goes its way: a worm is not the worse for having
+// nothing left to turn), whether a worm is shut in, and the worms' lengths.
 int32_t evaluate() {
     const SearchSnapshot& s = search_snapshot;
     const int at = run.leaf;
