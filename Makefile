@@ -62,21 +62,24 @@ test-tools: build
 	rm -f $(build_dir)/runtime-check; \
 	if [ -n "$$missing" ]; then echo "make test needs $$missing; README.md names the packages." >&2; exit 1; fi
 
-# Every test twice: the release build, then a clang build under AddressSanitizer
+# Every test twice: the release build, and a clang build under AddressSanitizer
 # and UndefinedBehaviorSanitizer that also runs the settings fuzzer for a while.
-# The checked tree is built while the release tests run, at a lower priority so
-# that it takes only what they leave (its output kept in build/checked.log,
-# shown when it fails); the timing test waits until nothing else runs. A test
-# that builds the project again takes its parallelism from JOBS too.
+# The checked tree is built at a lower priority while the release tests run, so
+# that it takes only what they leave, and its tests then run beside theirs (their
+# output kept in build/checked.log and shown after the release tests'); most of
+# both suites wait on a terminal, not on a processor. The timing test waits
+# until nothing else runs. A test that builds the project again takes its
+# parallelism from JOBS too.
 CTEST = CMAKE_BUILD_PARALLEL_LEVEL=$(jobs) ctest --output-on-failure --no-tests=error -j $(jobs)
 
 test: test-tools
-	nice -n 10 $(MAKE) --no-print-directory checked > $(build_dir)/checked.log 2>&1 & checked=$$!; \
+	{ nice -n 10 $(MAKE) --no-print-directory checked || { echo "the checked build failed"; exit 1; }; \
+	  $(CTEST) --test-dir $(checked_dir) -LE timing; } > $(build_dir)/checked.log 2>&1 & checked=$$!; \
 	$(CTEST) --test-dir $(build_dir) -LE timing; release=$$?; \
-	if ! wait $$checked; then cat $(build_dir)/checked.log; echo "the checked build failed" >&2; exit 1; fi; \
-	[ $$release -eq 0 ]
+	wait $$checked; checked=$$?; \
+	echo "== the checked build's tests (build/checked.log)"; cat $(build_dir)/checked.log; \
+	[ $$release -eq 0 ] && [ $$checked -eq 0 ]
 	ctest --test-dir $(build_dir) --output-on-failure -L timing
-	$(CTEST) --test-dir $(checked_dir)
 
 checked:
 	cmake -S . -B $(checked_dir) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -30,7 +30,7 @@ function(zt_e2e_test name timeout)
   endforeach()
   zt_target(${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e)
-  gtest_discover_tests(${target} TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} COST 2)
+  gtest_discover_tests(${target} TEST_PREFIX e2e. DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT ${timeout} COST 2)
 endfunction()
 
 zt_e2e_test(tmux 60 tmux_orphan)
@@ -49,3 +49,11 @@ zt_e2e_test(strong 120 solo)
 # What a new player meets: How to play, the first start's hint, game over's
 # words, the usual keys, the notices' keys, a centred match, slow keys.
 zt_e2e_test(newcomer 150 solo duel)
+# A match to its time limit lasts a minute: those start before anything else,
+# and the rest of the suite runs beside them.
+set(ZT_LONG_TESTS ${CMAKE_CURRENT_BINARY_DIR}/e2e_long_tests.cmake)
+file(WRITE ${ZT_LONG_TESTS} "")
+foreach(game solo duel)
+  file(APPEND ${ZT_LONG_TESTS} "set_tests_properties(\"e2e.SoloAndDuel/GameOver.SaysWhoWonInTheTitleAndBelowTheMatch/${game}TimeLimit\" PROPERTIES COST 1000)\n")
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ZT_LONG_TESTS})

@@ -104,6 +104,8 @@ TEST_F(Solo, ItemsAreEditedAndWrittenBackOnQuit) {
 TEST_F(Solo, AMatchUnderTheArrowKeysWithHelpPauseAndF10) {
     ASSERT_NO_FATAL_FAILURE(start_in_menu());
     ASSERT_NO_FATAL_FAILURE(start_match());
+    // The first frame may reach the pane in parts: its last row tells it is whole.
+    ASSERT_NO_FATAL_FAILURE(wait_for_at(50 - 1, 35, "██████████"));
     EXPECT_EQ(at(0, 26, 3), "══☻");
     EXPECT_EQ(at(0, 52, 3), "☻══");
     for (int row : {1, 10, 41, 50 - 1}) EXPECT_EQ(at(row, 35, 10), "██████████") << "row " << row;
@@ -213,7 +215,10 @@ TEST_P(SoloSlowest, SpeedAtOrBelowZeroPlaysAtOneFrameASecond) {
     EXPECT_EQ(read_settings(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(ZeroAndNegative, SoloSlowest, ::testing::Values("0", "-5"));
+INSTANTIATE_TEST_SUITE_P(ZeroAndNegative, SoloSlowest, ::testing::Values("0", "-5"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == '-' ? "Minus" : "") + (info.param + (info.param[0] == '-'));
+                         });
 
 // The settings above with 32 balls and tree depth 12: the first frame's search
 // takes minutes.

@@ -22,7 +22,7 @@ endfunction()
 
 zt_installed_tests(install_e2e_tests ${ZT_TEST_PREFIX} ${CMAKE_INSTALL_BINDIR} ${ZT_DATA_INSTALL_DIR} .6)
 add_dependencies(install_e2e_tests solo duel settings_files)
-gtest_discover_tests(install_e2e_tests TEST_PREFIX install. DISCOVERY_TIMEOUT 60
+gtest_discover_tests(install_e2e_tests TEST_PREFIX install. DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
   PROPERTIES FIXTURES_REQUIRED zt_installed TIMEOUT 90)
 
 # Once is enough: the checked build would only repeat it under another compiler.
@@ -54,7 +54,7 @@ if(NOT ZT_SANITIZE)
   set_tests_properties(install.games_layout_uninstall PROPERTIES
     FIXTURES_REQUIRED zt_packaged FIXTURES_CLEANUP zt_games_installed TIMEOUT 120)
   zt_installed_tests(games_e2e_tests ${ZT_GAMES_PREFIX} games share/games/zoltrane .6.gz)
-  gtest_discover_tests(games_e2e_tests TEST_PREFIX install.games. DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(games_e2e_tests TEST_PREFIX install.games. DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES FIXTURES_REQUIRED zt_games_installed TIMEOUT 90)
 
   add_test(NAME install.lintian

@@ -5,4 +5,4 @@ file(GLOB TERMINAL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_te
 add_executable(terminal_tests ${TERMINAL_TEST_SOURCES})
 target_link_libraries(terminal_tests PRIVATE console_terminal GTest::gtest_main)
 zt_target(terminal_tests)
-gtest_discover_tests(terminal_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(terminal_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
