@@ -235,7 +235,17 @@ TEST_P(CompactBoth, HelpIsReadableInTheCompactView) {
     else
         lines = {{1, "help"}, {2, "1st worm (red) - a, s, d, w"}, {14, "а теперь порусски."},
                  {15, "1й змий (красный) - a, s, d, w"}, {25, "техническая поддержка: http://zoltrane.invalid/"}};
-    for (const Line& line : lines) ASSERT_NO_FATAL_FAILURE(wait_for_at(line.row, 0, line.text + " "));
+    // The help writes its words over the field and leaves the rest of the row:
+    // past a line's end stands a blank or whatever of the field was there, a
+    // hard sign or a ball perhaps, never more words.
+    for (const Line& line : lines) {
+        ASSERT_NO_FATAL_FAILURE(wait_for_at(line.row, 0, line.text));
+        int cells = 0;
+        for (unsigned char c : line.text) cells += (c & 0xC0) != 0x80;
+        std::string after = at(line.row, cells, 1);
+        bool field = after == " " || after == "ъ" || static_cast<unsigned char>(after[0]) >= 0xE0;  // blocks, ☻
+        EXPECT_TRUE(field) << "row " << line.row << ": " << after;
+    }
     keys({"x"});  // the match goes on: those rows are pairs again
     ASSERT_TRUE(tmux_wait_until(tmux, [&](const std::string& s) { return tmux_text(s, lines[0].row, 0, 4) != "help"; },
                                 wait_seconds, &screen)) << screen;
