@@ -49,7 +49,7 @@ play: configure
 # What the tests need beyond playing, all named in one line when any is missing:
 # the libraries CMake did not find, tmux, and clang with its sanitizer and
 # libFuzzer runtime.
-test-tools: build
+test-tools: configure
 	@missing=$$(cat $(build_dir)/tests-missing.txt 2>/dev/null); \
 	need() { missing="$${missing:+$$missing, }$$1"; }; \
 	command -v tmux >/dev/null || need "tmux"; \
@@ -64,18 +64,18 @@ test-tools: build
 
 # Every test twice: the release build, and a clang build under AddressSanitizer
 # and UndefinedBehaviorSanitizer that also runs the settings fuzzer for a while.
-# The checked tree is built at a lower priority while the release tests run, so
-# that it takes only what they leave, and its tests then run beside theirs (their
-# output kept in build/checked.log and shown after the release tests'); most of
-# both suites wait on a terminal, not on a processor. The timing test waits
-# until nothing else runs. A test that builds the project again takes its
-# parallelism from JOBS too.
+# The two trees are built side by side, and their tests run side by side (the
+# checked build's output kept in build/checked.log and shown after the release
+# tests'): most of both suites wait on a terminal, not on a processor, and the
+# longest, a match to its time limit, lasts a minute whatever the machine. The
+# timing test waits until nothing else runs. A test that builds the project
+# again takes its parallelism from JOBS too.
 CTEST = CMAKE_BUILD_PARALLEL_LEVEL=$(jobs) ctest --output-on-failure --no-tests=error -j $(jobs)
 
 test: test-tools
-	{ nice -n 10 $(MAKE) --no-print-directory checked || { echo "the checked build failed"; exit 1; }; \
+	{ $(MAKE) --no-print-directory checked || { echo "the checked build failed"; exit 1; }; \
 	  $(CTEST) --test-dir $(checked_dir) -LE timing; } > $(build_dir)/checked.log 2>&1 & checked=$$!; \
-	$(CTEST) --test-dir $(build_dir) -LE timing; release=$$?; \
+	cmake --build $(build_dir) -j $(jobs) && $(CTEST) --test-dir $(build_dir) -LE timing; release=$$?; \
 	wait $$checked; checked=$$?; \
 	echo "== the checked build's tests (build/checked.log)"; cat $(build_dir)/checked.log; \
 	[ $$release -eq 0 ] && [ $$checked -eq 0 ]
