@@ -14,7 +14,7 @@ const StrongLevel strong_levels[strongest_level + 1] = {
     {1, 2, 5, 60, true},             // 5: a club player
     {1, 1, 7, 30, true},
     {0, 2, 6, 60, true},             // 7: sees at once, still turns every other frame
-    {0, 1, 7, 40, true},
+    {0, 1, 6, 60, true},
     {0, 1, strong_shift, 0, true},   // 9: the strong computer
 };
 
