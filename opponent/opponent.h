@@ -142,7 +142,7 @@ Direction opponent_controller();  // the classic or the strong computer, as oppo
 // none of them; level 0, for the tournament only, is the strong computer as
 // it judged before levels (no reach round walls, no ball first by its threat).
 constexpr int strongest_level = 9;
-constexpr int most_seen_late = 4;  // frames
+constexpr int most_seen_late = 6;  // frames: a beginner's 0.6 s at 10 fps
 
 struct StrongLevel {
     int8_t seen_late;     // frames behind the field it acts on

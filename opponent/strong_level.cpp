@@ -7,14 +7,14 @@
 // seen late, turns at most every, depth cap, noise, level 9's judgement
 const StrongLevel strong_levels[strongest_level + 1] = {
     {0, 1, strong_shift, 0, false},  // 0: the strong computer as it judged before levels
-    {4, 7, 1, 1400, true},           // 1: a beginner: slow to see, slow to turn, a move ahead
-    {3, 4, 2, 400, true},
-    {2, 3, 3, 200, true},            // 3
-    {2, 3, 4, 140, true},
-    {2, 2, 4, 100, true},            // 5: a club player
-    {1, 2, 5, 60, true},
-    {1, 1, 7, 30, true},             // 7
-    {0, 1, 10, 12, true},
+    {6, 7, 1, 1400, true},           // 1: a beginner: slow to see, slow to turn, a move ahead
+    {4, 5, 2, 700, true},
+    {2, 2, 4, 120, true},            // 3
+    {2, 1, 5, 80, true},
+    {1, 2, 5, 60, true},             // 5: a club player
+    {1, 1, 7, 30, true},
+    {0, 2, 6, 60, true},             // 7: sees at once, still turns every other frame
+    {0, 1, 6, 60, true},
     {0, 1, strong_shift, 0, true},   // 9: the strong computer
 };
 

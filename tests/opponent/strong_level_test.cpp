@@ -84,6 +84,18 @@ TEST_F(Level, AFieldSeenLateIsTheFieldOfSoManyFramesAgo) {
     EXPECT_EQ(play(late), dir_right);
 }
 
+// As late as a level may see, round the ring of fields more than once: each
+// frame acts on the field of most_seen_late frames before, the first until then.
+TEST_F(Level, TheLatestFieldSeenComesRoundTheRing) {
+    const StrongLevel latest{most_seen_late, 1, 20, 0, true};
+    const Direction ways[3] = {dir_up, dir_left, dir_right};
+    for (int frame = 0; frame < 3 * (most_seen_late + 1); frame++) {
+        worm_with_ways({ways[frame % 3]});
+        const int seen = frame < most_seen_late ? 0 : frame - most_seen_late;
+        EXPECT_EQ(play(latest), ways[seen % 3]) << "frame " << frame;
+    }
+}
+
 // Once turned, it keeps on for turn_every - 1 frames without a search,
 // unless the way ahead is shut.
 TEST_F(Level, ATurnLimitKeepsItGoingUntilItMayTurnOrMust) {
