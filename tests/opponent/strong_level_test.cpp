@@ -190,4 +190,17 @@ TEST_F(Level, Level9MakesForTheBallATossFavours) {
     }
 }
 
+// A lone head one cell ahead of a ball going its way leaves that cell as the
+// ball comes and leaves nothing in it: the ball follows it on. Level 9 goes
+// for a ball it can stand in the way of; counting the one behind it as a
+// frame off, it ran on ahead of it.
+TEST_F(Level, Level9LeavesTheBallThatFollowsItsLoneHead) {
+    place(p.worms[0], {{50, 20}}, dir_up);
+    place(p.worms[1], {{10, 40}, {10, 41}}, dir_up);
+    place(p.ball_bodies[0], {{50, 21}}, dir_up);
+    place(p.ball_bodies[1], {{56, 40}}, dir_up);
+    p.ball_count = 2;
+    EXPECT_NE(play(strong_levels[strongest_level], 0.06L), dir_up) << "on ahead of the ball";
+}
+
 }  // namespace
