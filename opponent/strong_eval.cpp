@@ -98,7 +98,11 @@ inline int cell_ahead(int cell, Direction d, int steps) {
 // out of a cell it leaves after lead frames (the worm may move meanwhile):
 // the ball reaches the k-th cell of its way at lead + k, the worm at its
 // steps there. Round the field again when the worm cannot be in time.
-inline int frames_to_stand(int worm, int from, Direction d, int lead) {
+// Level 9 counts the cell beside the head towards the way: taken (a ball
+// riding beside it, its own neck, a wall), the worm goes round it, two
+// steps more; a worm that rides on at the edge of being in time, kept from
+// the way by a ball beside it, is never in time.
+inline int frames_to_stand(int worm, int from, Direction d, int lead, bool around = false) {
     const bool along_row = d == dir_right || d == dir_left;
     const int period = along_row ? arena_columns : arena_rows;
     int ahead, across;
@@ -110,6 +114,16 @@ inline int frames_to_stand(int worm, int from, Direction d, int lead) {
         across = wrapped(column_of(worm) - column_of(from), arena_columns);
     }
     if (ahead < 0) ahead += period;
+    if (around && across > 0) {
+        Direction toward;
+        if (along_row)
+            toward = (row_of(from) - row_of(worm) + arena_rows) % arena_rows <= arena_rows / 2 ? dir_down : dir_up;
+        else
+            toward = (column_of(from) - column_of(worm) + arena_columns) % arena_columns <= arena_columns / 2
+                         ? dir_right
+                         : dir_left;
+        if (!open_at(neighbour(worm, toward))) across += 2;
+    }
     if (across > ahead + lead) ahead += period;
     const int k = (across + ahead - lead + 1) / 2;
     return k > 0 ? k : 0;
@@ -130,18 +144,18 @@ inline bool wall_at(int cell) { return search_snapshot.search_arena[cell] == cel
 // before the wall if it can, else on the way after the turn.
 inline int frames_to_block(int worm, int ball, Direction d) {
     const int run_length = run.clear_run[d][ball];
-    const int first = frames_to_stand(worm, ball, d, 0);
+    const int first = frames_to_stand(worm, ball, d, 0, true);
     if (run_length == most_clear_run || first <= run_length) return first;
     const int turn = cell_ahead(ball, d, run_length);
     const Direction left = static_cast<Direction>((d + 3) % 4), right = static_cast<Direction>((d + 1) % 4);
     const bool open_left = !wall_at(neighbour(turn, left)), open_right = !wall_at(neighbour(turn, right));
     if (open_left && open_right)
-        return run_length + (frames_to_stand(worm, turn, left, run_length) +
-                             frames_to_stand(worm, turn, right, run_length) + 1) / 2;
+        return run_length + (frames_to_stand(worm, turn, left, run_length, true) +
+                             frames_to_stand(worm, turn, right, run_length, true) + 1) / 2;
     const Direction back = static_cast<Direction>((d + 2) % 4);
     if (!open_left && !open_right && wall_at(neighbour(turn, back))) return frames_to_meet(worm, ball, d);  // walled in
     const Direction then = open_left ? left : open_right ? right : back;
-    return run_length + frames_to_stand(worm, turn, then, run_length);
+    return run_length + frames_to_stand(worm, turn, then, run_length, true);
 }
 
 // A worm's head running ahead of a ball the same way, so few cells in front

@@ -203,4 +203,19 @@ TEST_F(Level, Level9LeavesTheBallThatFollowsItsLoneHead) {
     EXPECT_NE(play(strong_levels[strongest_level], 0.06L), dir_up) << "on ahead of the ball";
 }
 
+// A ball rides left beside worm 1's head, one row above it, and keeps it
+// from turning up towards a ball worth four heading for worm 2's goal, just
+// in time to be met so far if the worm could go straight for it. Level 9
+// counts the way round the ball beside it; counting the field as open, it
+// rode on beside it, in time for ever and never there.
+TEST_F(Level, Level9CountsTheBallBesideItsHeadOnItsWay) {
+    place(p.worms[0], {{66, 35}, {67, 35}}, dir_left);
+    place(p.worms[1], {{9, 13}}, dir_left);
+    place(p.ball_bodies[0], {{9, 12}, {10, 12}, {11, 12}, {12, 12}}, dir_left);
+    place(p.ball_bodies[1], {{0, 21}}, dir_left);
+    place(p.ball_bodies[2], {{66, 34}}, dir_left);
+    p.ball_count = 3;
+    EXPECT_NE(play(strong_levels[strongest_level], 0.06L), dir_left) << "on beside the ball";
+}
+
 }  // namespace
