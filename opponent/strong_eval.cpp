@@ -101,8 +101,11 @@ inline int cell_ahead(int cell, Direction d, int steps) {
 // Level 9 counts the cell beside the head towards the way: taken (a ball
 // riding beside it, its own neck, a wall), the worm goes round it, two
 // steps more; a worm that rides on at the edge of being in time, kept from
-// the way by a ball beside it, is never in time.
-inline int frames_to_stand(int worm, int from, Direction d, int lead, bool around = false) {
+// the way by a ball beside it, is never in time. A lone head leaves nothing
+// behind: it must step onto the way in the very frame the ball would, and
+// as both go a cell a frame, it meets the ball only an even number of steps
+// off; an odd one, it goes round the field's odd height to be in step.
+inline int frames_to_stand(int worm, int from, Direction d, int lead, bool around = false, bool lone = false) {
     const bool along_row = d == dir_right || d == dir_left;
     const int period = along_row ? arena_columns : arena_rows;
     int ahead, across;
@@ -124,6 +127,10 @@ inline int frames_to_stand(int worm, int from, Direction d, int lead, bool aroun
                          : dir_left;
         if (!open_at(neighbour(worm, toward))) across += 2;
     }
+    if (lone && (across + ahead - lead) % 2 != 0) {
+        if (along_row) across = arena_rows - across;
+        else ahead += arena_rows;
+    }
     if (across > ahead + lead) ahead += period;
     const int k = (across + ahead - lead + 1) / 2;
     return k > 0 ? k : 0;
@@ -142,20 +149,20 @@ inline bool wall_at(int cell) { return search_snapshot.search_arena[cell] == cel
 // wall, where it turns as the engine turns it: the one free side, or either
 // of two at a toss (the mean of both), or back. The worm stands in the way
 // before the wall if it can, else on the way after the turn.
-inline int frames_to_block(int worm, int ball, Direction d) {
+inline int frames_to_block(int worm, int ball, Direction d, bool lone) {
     const int run_length = run.clear_run[d][ball];
-    const int first = frames_to_stand(worm, ball, d, 0, true);
+    const int first = frames_to_stand(worm, ball, d, 0, true, lone);
     if (run_length == most_clear_run || first <= run_length) return first;
     const int turn = cell_ahead(ball, d, run_length);
     const Direction left = static_cast<Direction>((d + 3) % 4), right = static_cast<Direction>((d + 1) % 4);
     const bool open_left = !wall_at(neighbour(turn, left)), open_right = !wall_at(neighbour(turn, right));
     if (open_left && open_right)
-        return run_length + (frames_to_stand(worm, turn, left, run_length, true) +
-                             frames_to_stand(worm, turn, right, run_length, true) + 1) / 2;
+        return run_length + (frames_to_stand(worm, turn, left, run_length, true, lone) +
+                             frames_to_stand(worm, turn, right, run_length, true, lone) + 1) / 2;
     const Direction back = static_cast<Direction>((d + 2) % 4);
     if (!open_left && !open_right && wall_at(neighbour(turn, back))) return frames_to_meet(worm, ball, d);  // walled in
     const Direction then = open_left ? left : open_right ? right : back;
-    return run_length + frames_to_stand(worm, turn, then, run_length, true);
+    return run_length + frames_to_stand(worm, turn, then, run_length, true, lone);
 }
 
 // A worm's head running ahead of a ball the same way, so few cells in front
@@ -259,10 +266,10 @@ int32_t evaluate() {
             // surely on the half of the field where that way is the shorter.
             const bool left_half = column_of(head) < arena_columns / 2;
             if (prospect <= 0 && free_1)
-                reach_1.take(ahead_1 ? lone_head_frames(ahead_1, way) : frames_to_block(worm_1, head, way), worth,
+                reach_1.take(ahead_1 ? lone_head_frames(ahead_1, way) : frames_to_block(worm_1, head, way, s.lengths[0] == 0), worth,
                              prospect < 0, left_half);
             if (prospect >= 0 && free_2)
-                reach_2.take(ahead_2 ? lone_head_frames(ahead_2, way) : frames_to_block(worm_2, head, way), worth,
+                reach_2.take(ahead_2 ? lone_head_frames(ahead_2, way) : frames_to_block(worm_2, head, way, s.lengths[1] == 0), worth,
                              prospect > 0, !left_half);
             continue;
         }

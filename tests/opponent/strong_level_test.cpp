@@ -218,4 +218,18 @@ TEST_F(Level, Level9CountsTheBallBesideItsHeadOnItsWay) {
     EXPECT_NE(play(strong_levels[strongest_level], 0.06L), dir_left) << "on beside the ball";
 }
 
+// Worm 1's lone head nine rows below a ball coming down its column: both go
+// a cell a frame, so the head is next to the ball or past it, never on the
+// cell the ball comes to, and it leaves nothing behind. Level 9 makes for
+// the ball rising sixteen steps off, an even way; counting five frames to
+// the nearer ball, it went up to meet it.
+TEST_F(Level, Level9KnowsALoneHeadMeetsABallAnEvenWayOff) {
+    place(p.worms[0], {{30, 20}}, dir_up);
+    place(p.worms[1], {{70, 40}, {70, 41}}, dir_up);
+    place(p.ball_bodies[0], {{30, 11}}, dir_down);
+    place(p.ball_bodies[1], {{36, 30}}, dir_up);
+    p.ball_count = 2;
+    EXPECT_NE(play(strong_levels[strongest_level], 0.06L), dir_up) << "up to the ball an odd way off";
+}
+
 }  // namespace
