@@ -17,6 +17,7 @@ StrongBucket strong_table[strong_bucket_count];
 uint16_t strong_generation;
 bool strong_single_entries;
 StrongRun strong_run;
+SignFlood sign_flood;
 uint64_t strong_decisions;
 long double strong_overrun;
 long double strong_frame_began;

@@ -91,6 +91,14 @@ inline uint16_t steps_to_sign(int cell, int& target) {
 }
 
 // ---- evaluation (strong_eval.cpp) ----
+// The search from every hard sign at once that measures their distances:
+// its frontier, the sign each frontier cell came from, and how many signs
+// have reached each cell (opponent/state.cpp).
+struct SignFlood {
+    CellIndex frontier[2 * arena_cells], source[2 * arena_cells];
+    uint8_t labels[arena_cells];
+};
+extern SignFlood sign_flood;
 // What the field says before the search: lanes, guard zones, sign distances.
 void prepare_evaluation();
 int32_t evaluate();  // the position at the horizon, for worm 1

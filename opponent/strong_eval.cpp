@@ -98,7 +98,14 @@ inline int cell_ahead(int cell, Direction d, int steps) {
 // out of a cell it leaves after lead frames (the worm may move meanwhile):
 // the ball reaches the k-th cell of its way at lead + k, the worm at its
 // steps there. Round the field again when the worm cannot be in time.
-inline int frames_to_stand(int worm, int from, Direction d, int lead) {
+// Level 9 counts the cell beside the head towards the way: taken (a ball
+// riding beside it, its own neck, a wall), the worm goes round it, two
+// steps more; a worm that rides on at the edge of being in time, kept from
+// the way by a ball beside it, is never in time. A lone head leaves nothing
+// behind: it must step onto the way in the very frame the ball would, and
+// as both go a cell a frame, it meets the ball only an even number of steps
+// off; an odd one, it goes round the field's odd height to be in step.
+inline int frames_to_stand(int worm, int from, Direction d, int lead, bool around = false, bool lone = false) {
     const bool along_row = d == dir_right || d == dir_left;
     const int period = along_row ? arena_columns : arena_rows;
     int ahead, across;
@@ -110,6 +117,20 @@ inline int frames_to_stand(int worm, int from, Direction d, int lead) {
         across = wrapped(column_of(worm) - column_of(from), arena_columns);
     }
     if (ahead < 0) ahead += period;
+    if (around && across > 0) {
+        Direction toward;
+        if (along_row)
+            toward = (row_of(from) - row_of(worm) + arena_rows) % arena_rows <= arena_rows / 2 ? dir_down : dir_up;
+        else
+            toward = (column_of(from) - column_of(worm) + arena_columns) % arena_columns <= arena_columns / 2
+                         ? dir_right
+                         : dir_left;
+        if (!open_at(neighbour(worm, toward))) across += 2;
+    }
+    if (lone && (across + ahead - lead) % 2 != 0) {
+        if (along_row) across = arena_rows - across;
+        else ahead += arena_rows;
+    }
     if (across > ahead + lead) ahead += period;
     const int k = (across + ahead - lead + 1) / 2;
     return k > 0 ? k : 0;
@@ -128,37 +149,48 @@ inline bool wall_at(int cell) { return search_snapshot.search_arena[cell] == cel
 // wall, where it turns as the engine turns it: the one free side, or either
 // of two at a toss (the mean of both), or back. The worm stands in the way
 // before the wall if it can, else on the way after the turn.
-inline int frames_to_block(int worm, int ball, Direction d) {
+inline int frames_to_block(int worm, int ball, Direction d, bool lone) {
     const int run_length = run.clear_run[d][ball];
-    const int first = frames_to_stand(worm, ball, d, 0);
+    const int first = frames_to_stand(worm, ball, d, 0, true, lone);
     if (run_length == most_clear_run || first <= run_length) return first;
     const int turn = cell_ahead(ball, d, run_length);
     const Direction left = static_cast<Direction>((d + 3) % 4), right = static_cast<Direction>((d + 1) % 4);
     const bool open_left = !wall_at(neighbour(turn, left)), open_right = !wall_at(neighbour(turn, right));
     if (open_left && open_right)
-        return run_length + (frames_to_stand(worm, turn, left, run_length) +
-                             frames_to_stand(worm, turn, right, run_length) + 1) / 2;
+        return run_length + (frames_to_stand(worm, turn, left, run_length, true, lone) +
+                             frames_to_stand(worm, turn, right, run_length, true, lone) + 1) / 2;
     const Direction back = static_cast<Direction>((d + 2) % 4);
     if (!open_left && !open_right && wall_at(neighbour(turn, back))) return frames_to_meet(worm, ball, d);  // walled in
     const Direction then = open_left ? left : open_right ? right : back;
-    return run_length + frames_to_stand(worm, turn, then, run_length);
+    return run_length + frames_to_stand(worm, turn, then, run_length, true, lone);
 }
 
 // A worm's head running ahead of a ball the same way, so few cells in front
 // of it that no other body gets between: the ball follows it and turns for
 // nobody else. The worm beside it that counts the frames to that ball's way
-// escorts it for ever.
+// escorts it for ever. The cells from the ball to that head, or 0.
 constexpr int shield_reach = 3;
 
-inline bool shields(int worm_head, Direction worm_way, int ball, Direction d) {
-    if (worm_way != d) return false;
+inline int shield_gap(int worm_head, Direction worm_way, int ball, Direction d) {
+    if (worm_way != d) return 0;
     int cell = ball;
-    for (int k = 0; k < shield_reach; k++) {
+    for (int k = 1; k <= shield_reach; k++) {
         cell = neighbour(cell, d);
-        if (cell == worm_head) return true;
-        if (!open_at(cell)) return false;
+        if (cell == worm_head) return k;
+        if (!open_at(cell)) return 0;
     }
-    return false;
+    return 0;
+}
+
+// Frames until a lone head that runs so many cells ahead of a ball can stand
+// in its way. It moves first and leaves nothing behind: two cells ahead it
+// turns back onto the cell the ball comes to; one cell ahead it must leave
+// that cell, and three ahead it is one ahead after turning back, so the ball
+// follows it on and it meets the ball only round the field.
+inline int lone_head_frames(int gap, Direction d) {
+    if (gap % 2 == 0) return gap / 2;
+    const int period = d == dir_right || d == dir_left ? arena_columns : arena_rows;
+    return (period - gap + 1) / 2;
 }
 
 // Judgement noise: a fixed blur of each position for the one decision
@@ -226,15 +258,19 @@ int32_t evaluate() {
         if (run.active_balls) value += side_value(head, worth);
         if (full) {
             // A lone head may turn back into the ball's way; a worm with a body cannot.
-            const bool ahead_1 = shields(worm_1, s.directions[0], head, way);
-            const bool ahead_2 = shields(worm_2, s.directions[1], head, way);
+            const int ahead_1 = shield_gap(worm_1, s.directions[0], head, way);
+            const int ahead_2 = shield_gap(worm_2, s.directions[1], head, way);
             const bool free_1 = !ahead_2 && !(ahead_1 && s.lengths[0] > 0);
             const bool free_2 = !ahead_1 && !(ahead_2 && s.lengths[1] > 0);
             // Turned at a toss, a ball going nowhere goes a worm's way more
             // surely on the half of the field where that way is the shorter.
             const bool left_half = column_of(head) < arena_columns / 2;
-            if (prospect <= 0 && free_1) reach_1.take(frames_to_block(worm_1, head, way), worth, prospect < 0, left_half);
-            if (prospect >= 0 && free_2) reach_2.take(frames_to_block(worm_2, head, way), worth, prospect > 0, !left_half);
+            if (prospect <= 0 && free_1)
+                reach_1.take(ahead_1 ? lone_head_frames(ahead_1, way) : frames_to_block(worm_1, head, way, s.lengths[0] == 0), worth,
+                             prospect < 0, left_half);
+            if (prospect >= 0 && free_2)
+                reach_2.take(ahead_2 ? lone_head_frames(ahead_2, way) : frames_to_block(worm_2, head, way, s.lengths[1] == 0), worth,
+                             prospect > 0, !left_half);
             continue;
         }
         if (prospect <= 0) {
@@ -305,8 +341,9 @@ void find_guard_zones() {
 // body's cell learns its distance too (a ball's head at the start).
 void measure_sign_distances() {
     const CellCode* a = search_snapshot.search_arena;
-    static CellIndex frontier[2 * arena_cells], source[2 * arena_cells];
-    static uint8_t labels[arena_cells];
+    CellIndex* frontier = sign_flood.frontier;
+    CellIndex* source = sign_flood.source;
+    uint8_t* labels = sign_flood.labels;
     int head = 0, tail = 0;
     for (int c = 0; c < arena_cells; c++) {
         run.sign_distance[0][c] = run.sign_distance[1][c] = far_away;

@@ -202,4 +202,46 @@ TEST_F(Level, Level9MakesForTheBallATossFavours) {
     }
 }
 
+// A lone head one cell ahead of a ball going its way leaves that cell as the
+// ball comes and leaves nothing in it: the ball follows it on. Level 9 goes
+// for a ball it can stand in the way of; counting the one behind it as a
+// frame off, it ran on ahead of it.
+TEST_F(Level, Level9LeavesTheBallThatFollowsItsLoneHead) {
+    place(p.worms[0], {{50, 20}}, dir_up);
+    place(p.worms[1], {{10, 40}, {10, 41}}, dir_up);
+    place(p.ball_bodies[0], {{50, 21}}, dir_up);
+    place(p.ball_bodies[1], {{56, 40}}, dir_up);
+    p.ball_count = 2;
+    EXPECT_NE(play(strong_levels[strongest_level], 0.06L), dir_up) << "on ahead of the ball";
+}
+
+// A ball rides left beside worm 1's head, one row above it, and keeps it
+// from turning up towards a ball worth four heading for worm 2's goal, just
+// in time to be met so far if the worm could go straight for it. Level 9
+// counts the way round the ball beside it; counting the field as open, it
+// rode on beside it, in time for ever and never there.
+TEST_F(Level, Level9CountsTheBallBesideItsHeadOnItsWay) {
+    place(p.worms[0], {{66, 35}, {67, 35}}, dir_left);
+    place(p.worms[1], {{9, 13}}, dir_left);
+    place(p.ball_bodies[0], {{9, 12}, {10, 12}, {11, 12}, {12, 12}}, dir_left);
+    place(p.ball_bodies[1], {{0, 21}}, dir_left);
+    place(p.ball_bodies[2], {{66, 34}}, dir_left);
+    p.ball_count = 3;
+    EXPECT_NE(play(strong_levels[strongest_level], 0.06L), dir_left) << "on beside the ball";
+}
+
+// Worm 1's lone head nine rows below a ball coming down its column: both go
+// a cell a frame, so the head is next to the ball or past it, never on the
+// cell the ball comes to, and it leaves nothing behind. Level 9 makes for
+// the ball rising sixteen steps off, an even way; counting five frames to
+// the nearer ball, it went up to meet it.
+TEST_F(Level, Level9KnowsALoneHeadMeetsABallAnEvenWayOff) {
+    place(p.worms[0], {{30, 20}}, dir_up);
+    place(p.worms[1], {{70, 40}, {70, 41}}, dir_up);
+    place(p.ball_bodies[0], {{30, 11}}, dir_down);
+    place(p.ball_bodies[1], {{36, 30}}, dir_up);
+    p.ball_count = 2;
+    EXPECT_NE(play(strong_levels[strongest_level], 0.06L), dir_up) << "up to the ball an odd way off";
+}
+
 }  // namespace

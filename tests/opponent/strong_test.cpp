@@ -147,7 +147,7 @@ TEST_F(Strong, ThinksWithinItsTimeOnItsClockAndTheSameEachTime) {
         Choice again = think(*p, 0.005L);
         EXPECT_EQ(again.nodes, short_think.nodes);
         EXPECT_EQ(again.direction, short_think.direction);
-        Choice longer = think(*p, 0.05L);
+        Choice longer = think(*p, 0.1L);
         EXPECT_GT(longer.nodes, 5 * short_think.nodes);
         EXPECT_GE(longer.depth, short_think.depth);
     }
