@@ -150,6 +150,10 @@ struct StrongLevel {
     int8_t depth_cap;     // deepest iteration, frames
     int16_t noise;        // its judgement of a position off by up to so much either way
     bool full_judgement;  // level 9's reach and threats
+    // What a frame nearer a ball going nowhere is worth while no ball
+    // threatens (a threat's frame: 3). At 3 a worm kept beside such a ball
+    // for ever, the frames to it worth more than the toss it would make.
+    int8_t calm_weight = 3;
 };
 extern const StrongLevel strong_levels[strongest_level + 1];
 
@@ -175,6 +179,7 @@ struct StrongJudgement {
     int32_t noise;
     uint64_t noise_seed;
     bool full;
+    int calm_weight;
 };
 
 extern int strong_level;                  // solo's --level: 1..9, 9 unless asked

@@ -29,4 +29,4 @@ bool strong_moves_second;
 
 int strong_level = strongest_level;
 LevelMemory level_memory;
-StrongJudgement strong_judgement = {strong_shift, 0, 0, true};
+StrongJudgement strong_judgement = {strong_shift, 0, 0, true, 1};  // level 9's

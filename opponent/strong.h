@@ -59,6 +59,7 @@ struct StrongRun {
     bool full_judgement;
     int32_t noise;
     uint64_t noise_seed;
+    int32_t calm_weight;
     // time management's (strong_time.cpp), on strong_calls
     uint64_t first_node, next_check, next_listen;
     uint64_t node_budget;  // nonzero: stop at this node, not by the clock

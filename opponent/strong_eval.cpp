@@ -282,12 +282,17 @@ int32_t evaluate() {
             if (d < nearest_2) nearest_2 = d;
         }
     }
+    int32_t weight_1 = distance_weight, weight_2 = distance_weight;
     if (full) {
         nearest_1 = reach_1.frames(none);
         nearest_2 = reach_2.frames(none);
+        // A ball going nowhere is worth the toss it may be given, not the
+        // frames a worm keeps beside it.
+        if (reach_1.threat < 0) weight_1 = run.calm_weight;
+        if (reach_2.threat < 0) weight_2 = run.calm_weight;
     }
-    if (nearest_1 < none) value -= distance_weight * nearest_1;
-    if (nearest_2 < none) value += distance_weight * nearest_2;
+    if (nearest_1 < none) value -= weight_1 * nearest_1;
+    if (nearest_2 < none) value += weight_2 * nearest_2;
     if (free_beside(worm_1) == 0) value -= stuck_weight;
     if (free_beside(worm_2) == 0) value += stuck_weight;
     value += length_weight * (s.lengths[0] - s.lengths[1]);
@@ -406,6 +411,7 @@ void prepare_evaluation() {
     run.full_judgement = strong_judgement.full;
     run.noise = strong_judgement.noise;
     run.noise_seed = strong_judgement.noise_seed;
+    run.calm_weight = strong_judgement.calm_weight;
     find_lanes();
     if (run.full_judgement && !run.active_balls) measure_clear_runs();
     find_guard_zones();

@@ -15,7 +15,7 @@ const StrongLevel strong_levels[strongest_level + 1] = {
     {1, 1, 7, 30, true},
     {0, 2, 6, 60, true},             // 7: sees at once, still turns every other frame
     {0, 1, 6, 60, true},
-    {0, 1, strong_shift, 0, true},   // 9: the strong computer
+    {0, 1, strong_shift, 0, true, 1},  // 9: the strong computer
 };
 
 void forget_seen(LevelMemory& memory) {
@@ -68,7 +68,7 @@ Direction level_direction(const StrongLevel& level, LevelMemory& memory, const C
         memory.since_turn++;
         return me.direction;
     }
-    strong_judgement = StrongJudgement{level.depth_cap, level.noise, 0, level.full_judgement};
+    strong_judgement = StrongJudgement{level.depth_cap, level.noise, 0, level.full_judgement, level.calm_weight};
     if (level.noise > 0)  // one draw a decision, outside the search: a recording keeps it
         strong_judgement.noise_seed = static_cast<uint64_t>(random_real() * 4294967296.0) + 1;
     Direction chosen;
@@ -79,7 +79,8 @@ Direction level_direction(const StrongLevel& level, LevelMemory& memory, const C
     } else {
         chosen = strong_direction(arena, worms, balls, ball_count, think_seconds);
     }
-    strong_judgement = StrongJudgement{strong_levels[strongest_level].depth_cap, 0, 0, true};
+    const StrongLevel& strongest = strong_levels[strongest_level];
+    strong_judgement = StrongJudgement{strongest.depth_cap, 0, 0, true, strongest.calm_weight};
     if (chosen == frame_given_up) return chosen;
     // A field seen late may say to go back the way it came: no player means that.
     if (me.length > 0 && chosen == (me.direction + 2) % 4) chosen = me.direction;

@@ -13,5 +13,5 @@ TEST(BenchSignature, NodeCountOfTheBenchPositionsIsExact) {
 // The strong search's: each position searched to a fixed depth, passive and
 // active balls; the table, the move order and the judgement all move it.
 TEST(BenchSignature, NodeCountOfTheStrongSearchIsExact) {
-    EXPECT_EQ(bench_positions::strong_signature(), 13540518u);
+    EXPECT_EQ(bench_positions::strong_signature(), 13501254u);
 }

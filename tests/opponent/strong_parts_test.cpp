@@ -140,4 +140,43 @@ TEST_F(StrongParts, NoIterationBegunThatCannotEndInTime) {
     }
 }
 
+// Worm 1 rides up five rows ahead of a ball going nowhere in the next
+// column, three frames from standing in its way; turned at a toss there, it
+// goes worm 1's way the surer. Level 9 judges the ride hardly better than
+// the toss given, and the search finds the toss; when the frames to such a
+// ball counted as much as to a threat, the ride was far the better (the
+// frames to the next ball are more), and it rode beside the ball all match.
+TEST_F(StrongParts, Level9GainsNothingByRidingBesideABallGoingNowhere) {
+    auto others = [] {
+        clear_field();
+        for (int r = 0; r < 10; r++)
+            for (int16_t column = 35; column <= 44; column++) {
+                cell(column, static_cast<int16_t>(r)) = cell_wall;
+                cell(column, static_cast<int16_t>(48 - r)) = cell_wall;
+            }
+        place(test_field.worms[1], {{10, 29}, {10, 30}}, dir_up);
+        place(test_field.ball_bodies[1], {{79, 14}}, dir_up);
+        place(test_field.ball_bodies[2], {{70, 23}}, dir_up);
+        test_field.ball_count = 3;
+    };
+    auto ride = [&] {
+        others();
+        place(test_field.worms[0], {{12, 21}, {12, 22}}, dir_up);
+        place(test_field.ball_bodies[0], {{11, 26}}, dir_up);
+        return judge(false);
+    };
+    auto tossed = [&](int16_t column, Direction way) {
+        others();
+        place(test_field.worms[0], {{11, 24}, {12, 24}}, dir_left);
+        place(test_field.ball_bodies[0], {{column, 25}}, way);
+        return judge(false);
+    };
+    auto ride_over_toss = [&] { return ride() - (tossed(12, dir_right) + tossed(10, dir_left)) / 2; };
+    const StrongJudgement level_9 = strong_judgement;
+    EXPECT_LT(ride_over_toss(), 3) << "less than a frame nearer a threat";
+    strong_judgement.calm_weight = 3;
+    EXPECT_GT(ride_over_toss(), 30) << "the fixture no longer shows the ride";
+    strong_judgement = level_9;
+}
+
 }  // namespace
