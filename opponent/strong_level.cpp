@@ -26,6 +26,11 @@ void forget_seen(LevelMemory& memory) {
 
 namespace {
 
+// What the search plays at for a level; the noise's seed is drawn apart.
+StrongJudgement judgement_of(const StrongLevel& level) {
+    return StrongJudgement{level.depth_cap, level.noise, 0, level.full_judgement, level.calm_weight};
+}
+
 void copy_body(const Body& from, Body& to) {
     to.length = from.length;
     to.direction = from.direction;
@@ -68,7 +73,7 @@ Direction level_direction(const StrongLevel& level, LevelMemory& memory, const C
         memory.since_turn++;
         return me.direction;
     }
-    strong_judgement = StrongJudgement{level.depth_cap, level.noise, 0, level.full_judgement, level.calm_weight};
+    strong_judgement = judgement_of(level);
     if (level.noise > 0)  // one draw a decision, outside the search: a recording keeps it
         strong_judgement.noise_seed = static_cast<uint64_t>(random_real() * 4294967296.0) + 1;
     Direction chosen;
@@ -79,8 +84,7 @@ Direction level_direction(const StrongLevel& level, LevelMemory& memory, const C
     } else {
         chosen = strong_direction(arena, worms, balls, ball_count, think_seconds);
     }
-    const StrongLevel& strongest = strong_levels[strongest_level];
-    strong_judgement = StrongJudgement{strongest.depth_cap, 0, 0, true, strongest.calm_weight};
+    strong_judgement = judgement_of(strong_levels[strongest_level]);
     if (chosen == frame_given_up) return chosen;
     // A field seen late may say to go back the way it came: no player means that.
     if (me.length > 0 && chosen == (me.direction + 2) % 4) chosen = me.direction;

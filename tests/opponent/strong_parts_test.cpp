@@ -148,12 +148,7 @@ TEST_F(StrongParts, NoIterationBegunThatCannotEndInTime) {
 // frames to the next ball are more), and it rode beside the ball all match.
 TEST_F(StrongParts, Level9GainsNothingByRidingBesideABallGoingNowhere) {
     auto others = [] {
-        clear_field();
-        for (int r = 0; r < 10; r++)
-            for (int16_t column = 35; column <= 44; column++) {
-                cell(column, static_cast<int16_t>(r)) = cell_wall;
-                cell(column, static_cast<int16_t>(48 - r)) = cell_wall;
-            }
+        bench_positions::clear_field(test_field);  // the walls of a match
         place(test_field.worms[1], {{10, 29}, {10, 30}}, dir_up);
         place(test_field.ball_bodies[1], {{79, 14}}, dir_up);
         place(test_field.ball_bodies[2], {{70, 23}}, dir_up);
